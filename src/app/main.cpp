@@ -1,0 +1,55 @@
+#include "app/product.h"
+#include "data/errors.h"
+#include "data/schema.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+
+int Usage(QTextStream& out)
+{
+    out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl
+        << Qt::endl
+        << "tesoral --version                 版本信息" << Qt::endl
+        << "tesoral --create-database TARGET  创建新的系统数据库" << Qt::endl
+        << "    TARGET: SQLite 数据库文件路径,或连接字符串,例如" << Qt::endl
+        << "    Provider=PostgreSQL;Data Source=host;Port=5432;Initial Catalog=crm;User ID=u;Password=p"
+        << Qt::endl
+        << "    Provider=SQLOLEDB.1;Data Source=host,1433;Initial Catalog=crm;User ID=u;Password=p"
+        << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesoral"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments().mid(1);
+
+    if (args.contains(QLatin1String("--version"))) {
+        out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl;
+        return 0;
+    }
+    const qsizetype create = args.indexOf(QLatin1String("--create-database"));
+    if (create >= 0) {
+        if (create + 1 >= args.size()) {
+            err << "--create-database 需要一个目标: SQLite 数据库文件路径或连接字符串" << Qt::endl;
+            return 2;
+        }
+        try {
+            TSchema::CreateDatabase(args.at(create + 1));
+        } catch (const EError& e) {
+            err << e.Message() << Qt::endl;
+            return 1;
+        }
+        out << "数据库已创建。" << Qt::endl;
+        return 0;
+    }
+    return Usage(out);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/fieldkind.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// The values of one field for every row a data set holds, kept column by column: numbers and
+// date-times as 64-bit values, texts as UTF-8 bytes in large shared blocks with one 8-byte slot per
+// row. A million clients fit in a few hundred megabytes this way.
+class TColumn
+{
+public:
+    explicit TColumn(TFieldKind kind);
+    TFieldKind Kind() const { return m_kind; }
+    int Size() const;
+    void Reserve(int rows);
+    void Clear();
+
+    void AppendNull();
+    void AppendInteger(qint64 value);
+    void AppendFloat(double value);
+    void AppendNaiveTime(qint64 ms);
+    void AppendBoolean(bool value);
+    void AppendBytes(QByteArrayView bytes);
+    // Converts `value` to the column's kind; a value that does not convert is stored as null.
+    void AppendVariant(const QVariant& value);
+    void Set(int row, const QVariant& value);
+
+    bool IsNull(int row) const;
+    QVariant Value(int row) const;
+    QString Text(int row) const;             // as users see it
+    QByteArrayView Bytes(int row) const;     // texts and binary values
+    qint64 Integer(int row) const;           // integers, Booleans (0/1), naive date-times
+    double Float(int row) const;
+    // Orders two rows: empty values first, numbers as numbers, dates as dates. Texts are compared
+    // byte by byte here; the sort uses collation keys for them.
+    int Compare(int a, int b) const;
+    size_t MemoryUsage() const;
+
+    static QVariant Convert(const QVariant& value, TFieldKind kind);
+
+private:
+    static constexpr quint64 LengthBits = 24;
+    static constexpr quint64 LengthMask = (quint64(1) << LengthBits) - 1;
+    static constexpr quint64 NullLength = LengthMask;        // slot of a null text
+    static constexpr quint64 LongLength = LengthMask - 1;    // slot pointing into m_long
+    static constexpr qsizetype BlockSize = 1 << 20;
+
+    quint64 StoreBytes(QByteArrayView bytes);
+    void SetNumber(int row, const QVariant& converted);
+
+    TFieldKind m_kind;
+    bool m_isText;
+    std::vector<qint64> m_numbers;           // integer, Boolean, date-time
+    std::vector<double> m_floats;
+    std::vector<quint64> m_slots;            // text: offset << 24 | length
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qsizetype m_blockUsed = BlockSize;
+    std::vector<QByteArray> m_long;          // texts of a block's size or more
+};

@@ -1,0 +1,321 @@
+#include "data/database.h"
+
+#include "data/errors.h"
+#include "data/messages.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> g_connectionSerial{0};
+TDatabase* g_instance = nullptr;
+
+void ReleaseInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+QString QtDriverFor(TDriverKind kind)
+{
+    switch (kind) {
+    case TDriverKind::SQLite:
+        return QStringLiteral("QSQLITE");
+    case TDriverKind::PostgreSQL:
+        return QStringLiteral("QPSQL");
+    case TDriverKind::SqlServer:
+        return QStringLiteral("QODBC");
+    default:
+        return QString();
+    }
+}
+
+// The FreeTDS ODBC driver, named by its file so that no odbcinst.ini entry is needed.
+QString FreeTdsDriver()
+{
+    static const char* const candidates[] = {
+        "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so",
+        "/usr/lib/aarch64-linux-gnu/odbc/libtdsodbc.so",
+        "/usr/lib/odbc/libtdsodbc.so",
+        "/usr/local/lib/libtdsodbc.so",
+    };
+    for (const char* path : candidates)
+        if (QFileInfo::exists(QString::fromLatin1(path)))
+            return QString::fromLatin1(path);
+    return QStringLiteral("FreeTDS");
+}
+
+// An ODBC attribute value in braces, so that ";" and "}" inside it stay data.
+QString OdbcValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1String("}"), QLatin1String("}}"));
+    return QLatin1Char('{') + v + QLatin1Char('}');
+}
+
+QString OdbcConnectString(const TConnectionString& cs)
+{
+    // "server,port" names a host and port; a plain name may be an alias in freetds.conf, which
+    // FreeTDS falls back to reading as a host name.
+    QString server = cs.DataSource();
+    QString hostPart;
+    const qsizetype comma = server.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        hostPart = QStringLiteral("Server=%1;Port=%2;")
+                       .arg(OdbcValue(server.left(comma).trimmed()),
+                            OdbcValue(server.mid(comma + 1).trimmed()));
+    } else if (cs.Has(QStringLiteral("Port"))) {
+        hostPart = QStringLiteral("Server=%1;Port=%2;")
+                       .arg(OdbcValue(server), QString::number(cs.Port(1433)));
+    } else {
+        hostPart = QStringLiteral("Servername=%1;").arg(OdbcValue(server));
+    }
+    return QStringLiteral("Driver=%1;%2Database=%3;UID=%4;PWD=%5;TDS_Version=7.4;"
+                          "ClientCharset=UTF-8;")
+        .arg(OdbcValue(FreeTdsDriver()), hostPart, OdbcValue(cs.Catalog()), OdbcValue(cs.User()),
+             OdbcValue(cs.Password()));
+}
+
+} // namespace
+
+TDatabase::TDatabase()
+    : m_name(QStringLiteral("tesoral-%1").arg(++g_connectionSerial)),
+      m_dialect(TSqlDialect::For(TDriverKind::Unknown))
+{
+}
+
+TDatabase::~TDatabase()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+TDatabase& TDatabase::Instance()
+{
+    if (!g_instance) {
+        g_instance = new TDatabase;
+        if (QCoreApplication::instance())
+            qAddPostRoutine(ReleaseInstance);
+    }
+    return *g_instance;
+}
+
+void TDatabase::Configure(const QString& connectionString)
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_connectionString = connectionString;
+    const TConnectionString cs(connectionString);
+    m_driver = cs.Driver();
+    m_dialect = TSqlDialect::For(m_driver);
+    const QString qtDriver = QtDriverFor(m_driver);
+    if (qtDriver.isEmpty())
+        return;
+    m_db = QSqlDatabase::addDatabase(qtDriver, m_name);
+    switch (m_driver) {
+    case TDriverKind::SQLite:
+        m_db.setDatabaseName(cs.DataSource());
+        m_db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ConnectionTimeouts::CommandSeconds * 1000));
+        break;
+    case TDriverKind::PostgreSQL:
+        m_db.setHostName(cs.DataSource());
+        m_db.setPort(cs.Port(5432));
+        m_db.setDatabaseName(cs.Catalog());
+        m_db.setUserName(cs.User());
+        m_db.setPassword(cs.Password());
+        m_db.setConnectOptions(
+            QStringLiteral("connect_timeout=%1").arg(ConnectionTimeouts::ConnectSeconds));
+        break;
+    case TDriverKind::SqlServer:
+        m_db.setDatabaseName(OdbcConnectString(cs));
+        m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
+                                   .arg(ConnectionTimeouts::ConnectSeconds));
+        break;
+    default:
+        break;
+    }
+}
+
+QString TDatabase::OpenConfigured(bool createFile)
+{
+    switch (m_driver) {
+    case TDriverKind::Jet:
+        return QStringLiteral("本系统不支持 Access 数据库格式(%1),请改用 SQLite 数据库文件或数据库服务器。")
+            .arg(ProviderNames::Jet);
+    case TDriverKind::Unknown:
+        return QStringLiteral("未知的数据提供者: \"%1\"").arg(TConnectionString(m_connectionString).Provider());
+    default:
+        break;
+    }
+    if (!m_db.isValid())
+        return QStringLiteral("找不到数据库驱动程序 %1").arg(QtDriverFor(m_driver));
+    if (m_driver == TDriverKind::SQLite) {
+        const QString file = m_db.databaseName();
+        if (file.isEmpty())
+            return QStringLiteral("没有指定数据库文件。");
+        if (!createFile && !QFileInfo::exists(file))
+            return QStringLiteral("数据库文件不存在: %1").arg(file);
+    }
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    }
+    if (m_driver == TDriverKind::PostgreSQL) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("set statement_timeout = %1").arg(ConnectionTimeouts::CommandSeconds * 1000));
+    }
+    return QString();
+}
+
+QString TDatabase::OpenQuietly(const QString& connectionString, bool createFile)
+{
+    Configure(connectionString);
+    return OpenConfigured(createFile);
+}
+
+bool TDatabase::Connect(const QString& connectionString)
+{
+    const QString error = OpenQuietly(connectionString, false);
+    if (!error.isEmpty())
+        ShowInfo(QStringLiteral("连接时失败,提示如下:\r\n%1").arg(error));
+    return IsConnected();
+}
+
+bool TDatabase::IsConnected() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void TDatabase::SetConnected(bool connected)
+{
+    if (connected)
+        EnsureOpen();
+    else if (m_db.isValid())
+        m_db.close();
+}
+
+void TDatabase::EnsureOpen()
+{
+    if (IsConnected())
+        return;
+    if (!m_db.isValid())
+        Configure(m_connectionString);
+    const QString error = OpenConfigured(false);
+    if (!error.isEmpty())
+        throw EDatabaseError(error, error, false);
+}
+
+QString TDatabase::ConnectionValue(const QString& key) const
+{
+    return ConnectionValueOf(m_connectionString, key);
+}
+
+QString TDatabase::DateLiteral(const QDate& date) const
+{
+    if (ProviderName() == ProviderNames::Jet)
+        return QLatin1Char('#') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('#');
+    return m_dialect->DateLiteral(date);
+}
+
+void TDatabase::Fail(const QSqlError& error, const QString& sql) const
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    throw EDatabaseError(text + QStringLiteral("\r\n") + sql, text, m_dialect->IsDuplicateKey(error));
+}
+
+QSqlQuery TDatabase::PrepareAndBind(const QString& sql, const TDBParameters& params,
+                                    const TxDBParameters& blobs, bool& prepared)
+{
+    EnsureOpen();
+    const TPreparedSql rewritten = m_dialect->Rewrite(sql);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    // A statement without parameters runs as it is: some servers cannot prepare every statement
+    // (PostgreSQL refuses to prepare "create table").
+    prepared = !rewritten.ParamOrder.isEmpty();
+    if (!prepared) {
+        if (!query.exec(rewritten.Text))
+            Fail(query.lastError(), sql);
+        return query;
+    }
+    if (!query.prepare(rewritten.Text))
+        Fail(query.lastError(), sql);
+    for (int i = 0; i < rewritten.ParamOrder.size(); ++i) {
+        const QString& name = rewritten.ParamOrder.at(i);
+        bool bound = false;
+        for (const TxDBParameter& blob : blobs) {
+            if (blob.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                query.bindValue(i, blob.Stream, QSql::In | QSql::Binary);
+                bound = true;
+                break;
+            }
+        }
+        if (bound)
+            continue;
+        QVariant value;
+        for (const TDBParameter& p : params) {
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                value = m_dialect->BindValue(p.Value);
+                break;
+            }
+        }
+        query.bindValue(i, value);
+    }
+    return query;
+}
+
+void TDatabase::Execute(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs)
+{
+    ExecuteQuery(sql, params, blobs);
+}
+
+int TDatabase::ExecuteQuery(const QString& sql, const TDBParameters& params,
+                            const TxDBParameters& blobs)
+{
+    bool prepared = false;
+    QSqlQuery query = PrepareAndBind(sql, params, blobs, prepared);
+    if (prepared && !query.exec())
+        Fail(query.lastError(), sql);
+    const int affected = query.numRowsAffected();
+    query.finish();
+    return affected;
+}
+
+QSqlQuery TDatabase::Select(const QString& sql, const TDBParameters& params)
+{
+    bool prepared = false;
+    QSqlQuery query = PrepareAndBind(sql, params, {}, prepared);
+    if (prepared && !query.exec())
+        Fail(query.lastError(), sql);
+    return query;
+}
+
+sqlite3* TDatabase::SQLiteHandle() const
+{
+    if (m_driver != TDriverKind::SQLite || !IsConnected())
+        return nullptr;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QStringList TDatabase::Tables()
+{
+    EnsureOpen();
+    return m_db.tables(QSql::Tables);
+}

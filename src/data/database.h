@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/connectionstring.h"
+#include "data/dbparam.h"
+#include "data/sqldialect.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <memory>
+
+struct sqlite3;
+
+// The one connection of a workstation. Every insert, update and delete of the system runs through
+// Execute; record sets read through it. Statements are written in the system's own dialect and
+// rewritten for the server in use.
+class TDatabase
+{
+public:
+    TDatabase();
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    // The process-wide connection, created on first use and released when the application object
+    // goes away.
+    static TDatabase& Instance();
+
+    // Closes the connection, takes the new connection string and opens it. A failure is shown
+    // ("连接时失败,提示如下:") and answered with false; nothing is raised.
+    bool Connect(const QString& connectionString);
+    bool IsConnected() const;
+    // false closes the connection; the next statement opens it again with the same string.
+    void SetConnected(bool connected);
+
+    // Runs a statement that returns no rows. A failure raises EDatabaseError with the server's
+    // message, a line break and the statement.
+    void Execute(const QString& sql, const TDBParameters& params = {},
+                 const TxDBParameters& blobs = {});
+    // The same, prepared first; returns the number of rows affected.
+    int ExecuteQuery(const QString& sql, const TDBParameters& params = {},
+                     const TxDBParameters& blobs = {});
+    // Runs a statement that returns rows, positioned before the first one (forward only).
+    QSqlQuery Select(const QString& sql, const TDBParameters& params);
+
+    QString ConnectionString() const { return m_connectionString; }
+    QString ConnectionValue(const QString& key) const;
+    QString DataSourceName() const { return ConnectionValue(QStringLiteral("Data Source")); }
+    QString ProviderName() const { return ConnectionValue(QStringLiteral("Provider")); }
+    TDriverKind Driver() const { return m_driver; }
+    const TSqlDialect& Dialect() const { return *m_dialect; }
+
+    // A day in SQL text: #yyyy-mm-dd# for an Access connection, otherwise the literal of the
+    // server in use. The time of day is dropped.
+    QString DateLiteral(const QDate& date) const;
+    QString DateLiteral(const QDateTime& value) const { return DateLiteral(value.date()); }
+
+    // Opens the connection when it is closed; raises EDatabaseError when that fails.
+    void EnsureOpen();
+    // The SQLite handle of an open SQLite connection, else nullptr.
+    sqlite3* SQLiteHandle() const;
+    // Names of the tables the connected database holds.
+    QStringList Tables();
+    QSqlDatabase& Connection() { return m_db; }
+
+    // Opens `connectionString` without the message box; a SQLite file is created when
+    // `createFile` is set. Returns the server's message on failure, an empty text on success.
+    QString OpenQuietly(const QString& connectionString, bool createFile);
+
+private:
+    void Configure(const QString& connectionString);
+    QString OpenConfigured(bool createFile);
+    // Runs a statement without parameters at once (`prepared` false); prepares and binds one
+    // with parameters, leaving it to the caller to run (`prepared` true).
+    QSqlQuery PrepareAndBind(const QString& sql, const TDBParameters& params,
+                             const TxDBParameters& blobs, bool& prepared);
+    [[noreturn]] void Fail(const QSqlError& error, const QString& sql) const;
+
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_connectionString;
+    TDriverKind m_driver = TDriverKind::Unknown;
+    std::unique_ptr<TSqlDialect> m_dialect;
+};
+
+// Connection options that cannot go into a connection string.
+namespace ConnectionTimeouts {
+constexpr int ConnectSeconds = 60;
+constexpr int CommandSeconds = 120;
+} // namespace ConnectionTimeouts

@@ -1,0 +1,41 @@
+#include "data/newid.h"
+
+#include "data/database.h"
+#include "data/errors.h"
+#include "data/recordset.h"
+
+#include <QThread>
+
+namespace {
+constexpr int MaxAttempts = 100;
+}
+
+int NextId(TDatabase& database, const QString& table)
+{
+    TRecordSet rs(&database);
+    if (rs.Open(QStringLiteral("select max(Id) as MaxId from ") + table) == 0)
+        return 1;
+    return int(rs.DataSet()->Field(0)->AsInteger()) + 1;
+}
+
+int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,
+                    TDBParameters params, const TxDBParameters& blobs)
+{
+    params.removeIf([](const TDBParameter& p) {
+        return p.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0;
+    });
+    params.append(MakeParam(QStringLiteral("Id"), 0));
+    for (int attempt = 1;; ++attempt) {
+        const int id = NextId(database, table);
+        params.last().Value = id;
+        try {
+            database.Execute(insertSql, params, blobs);
+            return id;
+        } catch (const EDatabaseError& e) {
+            if (!e.IsDuplicateKey() || attempt >= MaxAttempts)
+                throw;
+            // Let the other workstation's transaction finish before reading the largest number.
+            QThread::usleep(200 + 300 * (attempt % 7));
+        }
+    }
+}

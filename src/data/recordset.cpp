@@ -1,0 +1,363 @@
+#include "data/recordset.h"
+
+#include "data/errors.h"
+#include "data/messages.h"
+
+#include <QCoreApplication>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <sqlite3.h>
+
+namespace {
+
+// Where the rows of a statement come from while a record set loads them.
+class TRowSource
+{
+public:
+    virtual ~TRowSource() = default;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnName(int column) const = 0;
+    // The kind a field takes when the record set declares none; asked after the first row.
+    virtual TFieldKind ColumnKind(int column, bool haveRow) const = 0;
+    virtual bool Next() = 0;
+    virtual void AppendTo(int column, TColumn& target) = 0;
+};
+
+TFieldKind KindFromDeclaredType(const QByteArray& declared)
+{
+    const QByteArray t = declared.toUpper();
+    if (t.contains("INT"))
+        return TFieldKind::Integer;
+    if (t.contains("BOOL") || t == "BIT")
+        return TFieldKind::Boolean;
+    if (t.contains("DATE") || t.contains("TIME"))
+        return TFieldKind::DateTime;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUMERIC") ||
+        t.contains("DECIMAL"))
+        return TFieldKind::Float;
+    if (t.contains("BLOB") || t.contains("BINARY"))
+        return TFieldKind::Blob;
+    if (t == "TEXT" || t.contains("CLOB"))
+        return TFieldKind::Memo;
+    return TFieldKind::WideString;
+}
+
+// Reads a SQLite statement straight through the library: texts go from SQLite's UTF-8 into the
+// columns without any conversion on the way, which keeps opening a large table close to the speed
+// of the library itself.
+class TSQLiteSource : public TRowSource
+{
+public:
+    TSQLiteSource(sqlite3* db, const TSqlDialect& dialect, const QString& sql,
+                  const TDBParameters& params)
+        : m_db(db), m_sql(sql)
+    {
+        const TPreparedSql prepared = dialect.Rewrite(sql);
+        const QByteArray text = prepared.Text.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
+            SQLITE_OK)
+            Fail();
+        for (int i = 0; i < prepared.ParamOrder.size(); ++i) {
+            QVariant value;
+            for (const TDBParameter& p : params)
+                if (p.Name.compare(prepared.ParamOrder.at(i), Qt::CaseInsensitive) == 0) {
+                    value = dialect.BindValue(p.Value);
+                    break;
+                }
+            Bind(i + 1, value);
+        }
+    }
+    ~TSQLiteSource() override { sqlite3_finalize(m_stmt); }
+
+    int ColumnCount() const override { return sqlite3_column_count(m_stmt); }
+    QString ColumnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    }
+    TFieldKind ColumnKind(int column, bool haveRow) const override
+    {
+        const char* declared = sqlite3_column_decltype(m_stmt, column);
+        if (declared && *declared)
+            return KindFromDeclaredType(QByteArray(declared));
+        // An expression: take the kind of its first value.
+        switch (haveRow ? sqlite3_column_type(m_stmt, column) : SQLITE_TEXT) {
+        case SQLITE_INTEGER:
+            return TFieldKind::Integer;
+        case SQLITE_FLOAT:
+            return TFieldKind::Float;
+        case SQLITE_BLOB:
+            return TFieldKind::Blob;
+        default:
+            return TFieldKind::WideString;
+        }
+    }
+    bool Next() override
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            Fail();
+        return false;
+    }
+    void AppendTo(int column, TColumn& target) override
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL:
+            target.AppendNull();
+            break;
+        case SQLITE_INTEGER:
+            target.AppendInteger(sqlite3_column_int64(m_stmt, column));
+            break;
+        case SQLITE_FLOAT:
+            target.AppendFloat(sqlite3_column_double(m_stmt, column));
+            break;
+        case SQLITE_BLOB: {
+            const void* data = sqlite3_column_blob(m_stmt, column);
+            target.AppendBytes(QByteArrayView(static_cast<const char*>(data),
+                                              sqlite3_column_bytes(m_stmt, column)));
+            break;
+        }
+        default: {
+            const unsigned char* data = sqlite3_column_text(m_stmt, column);
+            target.AppendBytes(QByteArrayView(reinterpret_cast<const char*>(data),
+                                              sqlite3_column_bytes(m_stmt, column)));
+            break;
+        }
+        }
+    }
+
+private:
+    void Bind(int index, const QVariant& value)
+    {
+        int rc = SQLITE_OK;
+        if (!value.isValid() || value.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = value.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = value.toString().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            Fail();
+    }
+    [[noreturn]] void Fail()
+    {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+        throw EDatabaseError(text + QStringLiteral("\r\n") + m_sql, text, false);
+    }
+
+    sqlite3* m_db;
+    QString m_sql;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Reads any other server through Qt's driver, one row at a time.
+class TQtSource : public TRowSource
+{
+public:
+    explicit TQtSource(QSqlQuery query) : m_query(std::move(query)), m_record(m_query.record()) {}
+    ~TQtSource() override { m_query.finish(); }
+
+    int ColumnCount() const override { return m_record.count(); }
+    QString ColumnName(int column) const override { return m_record.fieldName(column); }
+    TFieldKind ColumnKind(int column, bool) const override
+    {
+        switch (m_record.field(column).metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return TFieldKind::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return TFieldKind::Float;
+        case QMetaType::Bool:
+            return TFieldKind::Boolean;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return TFieldKind::DateTime;
+        case QMetaType::QByteArray:
+            return TFieldKind::Blob;
+        default:
+            return TFieldKind::WideString;
+        }
+    }
+    bool Next() override { return m_query.next(); }
+    void AppendTo(int column, TColumn& target) override
+    {
+        const QVariant value = m_query.value(column);
+        if (value.isNull())
+            target.AppendNull();
+        else if (value.typeId() == QMetaType::QString && IsTextKind(target.Kind()))
+            target.AppendBytes(value.toString().toUtf8());
+        else
+            target.AppendVariant(value);
+    }
+
+private:
+    QSqlQuery m_query;
+    QSqlRecord m_record;
+};
+
+TRecordSet* g_shared = nullptr;
+
+void ReleaseShared()
+{
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+} // namespace
+
+TRecordSet::TRecordSet(TDatabase* database, QObject* parent)
+    : QObject(parent), m_database(database ? database : &TDatabase::Instance()),
+      m_dataSet(new TDataSet(this))
+{
+}
+
+TRecordSet::~TRecordSet() = default;
+
+TField* TRecordSet::AddField(TFieldKind kind, const QString& name, const QString& caption,
+                             bool shown, int width)
+{
+    m_declared = true;
+    return m_dataSet->AddField(kind, name, caption, shown, width);
+}
+
+void TRecordSet::Load(const QString& sql, const TDBParameters& params)
+{
+    m_database->EnsureOpen();
+    std::unique_ptr<TRowSource> source;
+    if (sqlite3* handle = m_database->SQLiteHandle())
+        source = std::make_unique<TSQLiteSource>(handle, m_database->Dialect(), sql, params);
+    else
+        source = std::make_unique<TQtSource>(m_database->Select(sql, params));
+
+    m_dataSet->BeginLoad();
+    bool haveRow = source->Next();
+    if (!m_declared) {
+        m_dataSet->ClearFields();
+        for (int c = 0; c < source->ColumnCount(); ++c) {
+            QString name = source->ColumnName(c);
+            for (int n = 1; m_dataSet->FindField(name); ++n)
+                name = source->ColumnName(c) + QStringLiteral("_%1").arg(n);
+            m_dataSet->AddField(source->ColumnKind(c, haveRow), name, name, true, -1);
+        }
+    }
+    // Which column of the statement feeds each field; calculated fields are fed by nothing.
+    QHash<QString, int> columnOf;
+    for (int c = source->ColumnCount() - 1; c >= 0; --c)
+        columnOf.insert(source->ColumnName(c).toLower(), c);
+    std::vector<int> feed(size_t(m_dataSet->FieldCount()), -1);
+    for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
+        const TField* field = m_dataSet->Field(f);
+        if (field->Calculated())
+            continue;
+        const auto it = m_declared ? columnOf.constFind(field->FieldName().toLower())
+                                   : columnOf.constEnd();
+        if (m_declared && it == columnOf.constEnd())
+            throw EError(QStringLiteral("找不到字段 %1").arg(field->FieldName()));
+        feed[size_t(f)] = m_declared ? *it : f;
+    }
+    int rows = 0;
+    for (; haveRow; haveRow = source->Next()) {
+        for (int f = 0; f < int(feed.size()); ++f) {
+            TColumn& column = m_dataSet->LoadColumn(f);
+            if (feed[size_t(f)] < 0)
+                column.AppendNull();
+            else
+                source->AppendTo(feed[size_t(f)], column);
+        }
+        ++rows;
+    }
+    source.reset(); // releases the statement, and with it any read lock
+    m_dataSet->EndLoad(rows);
+}
+
+int TRecordSet::Open(const QString& sql, const TDBParameters& params)
+{
+    m_sqlText = sql;
+    try {
+        Load(sql, params);
+    } catch (const EError& e) {
+        m_dataSet->Close();
+        const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
+        const QString reason = dbError ? dbError->ServerText() : e.Message();
+        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql +
+                 QStringLiteral("\r\n\r\n错误提示:\r\n") + reason);
+    }
+    return m_dataSet->RecordCount();
+}
+
+void TRecordSet::DeleteRecord()
+{
+    if (m_dataSet->Active() && !m_dataSet->IsEmpty())
+        m_dataSet->Delete();
+}
+
+void TRecordSet::DeleteAll()
+{
+    m_dataSet->DisableControls();
+    try {
+        while (m_dataSet->RecordCount() > 0)
+            m_dataSet->Delete();
+    } catch (...) {
+        m_dataSet->EnableControls();
+        throw;
+    }
+    m_dataSet->EnableControls();
+}
+
+QString TRecordSet::JoinValues(TField* field, const QString& separator)
+{
+    if (!m_dataSet->Active() || m_dataSet->IsEmpty())
+        return QString();
+    m_dataSet->First();
+    QString result = field->AsString();
+    m_dataSet->Next();
+    while (!m_dataSet->Eof()) {
+        result += separator + field->AsString();
+        m_dataSet->Next();
+    }
+    return result;
+}
+
+void TRecordSet::SetSort(const QString& sortText)
+{
+    m_dataSet->SetSort(sortText);
+}
+
+TRecordSet& SharedRecordSet()
+{
+    if (!g_shared) {
+        g_shared = new TRecordSet;
+        if (QCoreApplication::instance())
+            qAddPostRoutine(ReleaseShared);
+    }
+    return *g_shared;
+}

@@ -1,0 +1,140 @@
+#include "data/schema.h"
+
+#include "data/database.h"
+#include "data/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+// The scripts are compiled into the core library; a static library must register them itself.
+static void RegisterSchemaScripts()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace TSchema {
+
+namespace {
+
+QString ReadResource(const QString& name)
+{
+    RegisterSchemaScripts();
+    QFile file(QStringLiteral(":/db/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EError(QStringLiteral("程序缺少数据库结构文件 %1").arg(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+// Statements of a script: comment lines dropped, each statement ending with ";" at a line end.
+QStringList Statements(const QString& script)
+{
+    QStringList statements;
+    QString current;
+    for (const QString& line : script.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            statements << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
+QString ScriptFor(TDriverKind kind)
+{
+    switch (kind) {
+    case TDriverKind::SQLite:
+        return QStringLiteral("sqlite.sql");
+    case TDriverKind::PostgreSQL:
+        return QStringLiteral("postgresql.sql");
+    case TDriverKind::SqlServer:
+        return QStringLiteral("sqlserver.sql");
+    default:
+        throw EError(QStringLiteral("这种数据库不能由本系统创建。"));
+    }
+}
+
+} // namespace
+
+QStringList SystemTables()
+{
+    return {QStringLiteral("keyvalue"), QStringLiteral("operator"), QStringLiteral("client"),
+            QStringLiteral("servicing"), QStringLiteral("visit"),    QStringLiteral("callin"),
+            QStringLiteral("syscols"),  QStringLiteral("report"),   QStringLiteral("Company"),
+            QStringLiteral("options"),  QStringLiteral("backup"),   QStringLiteral("link")};
+}
+
+QString TargetConnectionString(const QString& target)
+{
+    if (target.contains(QLatin1Char('=')) &&
+        target.contains(QLatin1String("Provider"), Qt::CaseInsensitive))
+        return target;
+    return TConnectionString::ForSQLiteFile(QFileInfo(target).absoluteFilePath());
+}
+
+void CreateIn(TDatabase& database)
+{
+    QStringList present;
+    const QStringList existing = database.Tables();
+    for (const QString& table : SystemTables())
+        for (const QString& name : existing)
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                present << name;
+    if (!present.isEmpty())
+        throw EError(QStringLiteral("数据库中已有本系统的表(%1),没有做任何改动。")
+                         .arg(present.join(QStringLiteral(", "))));
+
+    const QStringList statements = Statements(ReadResource(ScriptFor(database.Driver()))) +
+                                   Statements(ReadResource(QStringLiteral("rows.sql")));
+    QSqlDatabase& connection = database.Connection();
+    const bool inTransaction = connection.transaction();
+    try {
+        for (const QString& statement : statements)
+            database.Execute(statement);
+    } catch (...) {
+        if (inTransaction)
+            connection.rollback();
+        throw;
+    }
+    if (inTransaction && !connection.commit())
+        throw EError(QStringLiteral("提交时失败: %1").arg(connection.lastError().text()));
+}
+
+void CreateDatabase(const QString& target)
+{
+    const QString connectionString = TargetConnectionString(target);
+    const TConnectionString cs(connectionString);
+    const bool isFile = cs.Driver() == TDriverKind::SQLite;
+    const QString file = cs.DataSource();
+    const bool existed = isFile && QFileInfo::exists(file);
+    if (isFile && !existed) {
+        const QDir folder = QFileInfo(file).absoluteDir();
+        if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
+            throw EError(QStringLiteral("无法创建文件夹 %1").arg(folder.absolutePath()));
+    }
+    {
+        TDatabase database;
+        const QString error = database.OpenQuietly(connectionString, isFile);
+        if (!error.isEmpty())
+            throw EError(QStringLiteral("无法连接到数据库: %1").arg(error));
+        try {
+            CreateIn(database);
+        } catch (...) {
+            database.SetConnected(false);
+            if (isFile && !existed)
+                QFile::remove(file);
+            throw;
+        }
+    }
+}
+
+} // namespace TSchema

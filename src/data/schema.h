@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TDatabase;
+
+// The system's tables and the rows a new database is supplied with.
+namespace TSchema {
+
+// Names of every table the system reads or writes.
+QStringList SystemTables();
+
+// Turns a command-line target into a connection string: a connection string stays as it is,
+// anything else is taken for the path of a SQLite file.
+QString TargetConnectionString(const QString& target);
+
+// Creates the tables and supplied rows in the database that `target` names. Refuses, raising
+// EError and changing nothing, when that database already holds any of the system's tables.
+void CreateDatabase(const QString& target);
+
+// The same on a connection already open.
+void CreateIn(TDatabase& database);
+
+} // namespace TSchema

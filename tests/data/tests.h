@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+
+// Statement rewriting, connection strings, date texts and the message helpers: no database.
+class TstSqlText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rewrite_data();
+    void rewrite();
+    void connectionValue_data();
+    void connectionValue();
+    void connectionStringParsing();
+    void dateLiterals();
+    void jetIsRefused();
+    void naiveTimeParsing_data();
+    void naiveTimeParsing();
+    void likeMatching_data();
+    void likeMatching();
+    void messageHelpers();
+};
+
+// Record sets on SQLite and PostgreSQL.
+class TstRecordSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void declaredFields();
+    void missingDeclaredColumnFailsTheOpen();
+    void undeclaredFieldsTakeEveryColumn();
+    void editingLeavesTheDatabaseAlone();
+    void deleting();
+    void joinValues();
+    void sorting();
+    void filtering_data();
+    void filtering();
+    void badFilterKeepsRows();
+    void navigationAndNotifications();
+    void bookmarks();
+    void calculatedFields();
+    void masterDetail();
+    void appendWhileSorted();
+};
+
+// Statements through TDatabase on SQLite and PostgreSQL.
+class TstDatabase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void parametersRoundTrip();
+    void failingStatementRaises();
+    void systemDialectRunsUnchanged();
+    void periodIncludesTheWholeLastDay();
+    void reconnectsAfterDisconnect();
+    void connectFailureIsShown();
+    void createdDatabaseHoldsSuppliedRows();
+    void createRefusesExistingDatabase();
+    void concurrentNewIds();
+};
+
+// The settings table.
+class TstSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void setAndGet();
+    void missingReadsAsFalse();
+    void twoWorkstationsInsertTheSameKey();
+};

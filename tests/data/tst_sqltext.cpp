@@ -1,0 +1,213 @@
+#include "tests.h"
+
+#include "data/connectionstring.h"
+#include "data/database.h"
+#include "data/datetimes.h"
+#include "data/rowfilter.h"
+#include "data/sqldialect.h"
+#include "testdb.h"
+
+#include <QTest>
+
+void TstSqlText::rewrite_data()
+{
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QStringList>("params");
+
+    const int lite = int(TDriverKind::SQLite), pg = int(TDriverKind::PostgreSQL),
+              ms = int(TDriverKind::SqlServer);
+    QTest::newRow("params in order, repeated")
+        << lite << "update client set Name=:Name where Id=:Id or Id=:Name"
+        << "update client set Name=? where Id=? or Id=?" << QStringList{"Name", "Id", "Name"};
+    QTest::newRow("colon inside a quoted text is data")
+        << pg << "select * from callin where Question = 'at 10:30' and Id=:Id"
+        << "select * from callin where Question = 'at 10:30' and Id=?" << QStringList{"Id"};
+    QTest::newRow("doubled quote stays in the text")
+        << pg << "select * from client where Name like 'O''Brien [x] :y'"
+        << "select * from client where Name ilike 'O''Brien [x] :y'" << QStringList{};
+    QTest::newRow("brackets on PostgreSQL")
+        << pg << "select [Value] from keyvalue where [Key]=1"
+        << "select \"value\" from keyvalue where \"key\"=1" << QStringList{};
+    QTest::newRow("brackets stay on SQLite")
+        << lite << "select [Note] from link" << "select [Note] from link" << QStringList{};
+    QTest::newRow("top on SQLite")
+        << lite << "select top 1 * from report where Id=:Id order by Id desc"
+        << "select * from report where Id=? order by Id desc limit 1" << QStringList{"Id"};
+    QTest::newRow("top on PostgreSQL, distinct")
+        << pg << "select distinct top 10 Name from client;"
+        << "select distinct Name from client limit 10" << QStringList{};
+    QTest::newRow("top stays on SQL Server")
+        << ms << "select top 1 * from client" << "select top 1 * from client" << QStringList{};
+    QTest::newRow("like is case-insensitive on PostgreSQL")
+        << pg << "select * from client where Name LIKE :N and Tel not like '1%'"
+        << "select * from client where Name ilike ? and Tel not ilike '1%'" << QStringList{"N"};
+    QTest::newRow("cast operator untouched")
+        << pg << "select Id::text from client" << "select Id::text from client" << QStringList{};
+    QTest::newRow("top only after the first select")
+        << lite << "select Name as top from client" << "select Name as top from client"
+        << QStringList{};
+}
+
+void TstSqlText::rewrite()
+{
+    QFETCH(int, driver);
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, params);
+    const TPreparedSql out = TSqlDialect::For(TDriverKind(driver))->Rewrite(sql);
+    QCOMPARE(out.Text, expected);
+    QCOMPARE(out.ParamOrder, params);
+}
+
+void TstSqlText::connectionValue_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("middle") << "Provider=SQLOLEDB.1;Data Source=srv1;Initial Catalog=crm"
+                            << "Data Source" << "srv1";
+    QTest::newRow("last, no semicolon") << "Provider=SQLOLEDB.1;Initial Catalog=crm;Data Source=srv1"
+                                        << "Data Source" << "";
+    QTest::newRow("provider") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;"
+                              << "Provider" << "Microsoft.Jet.OLEDB.4.0";
+    QTest::newRow("key is case-sensitive") << "provider=SQLite;Data Source=x;" << "Provider" << "";
+    QTest::newRow("missing") << "Provider=SQLite;" << "Data Source" << "";
+}
+
+void TstSqlText::connectionValue()
+{
+    QFETCH(QString, connection);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(ConnectionValueOf(connection, key), expected);
+}
+
+void TstSqlText::connectionStringParsing()
+{
+    const TConnectionString pg(" provider = PostgreSQL ; Data Source=db.local;Port=6543;"
+                               "Initial Catalog=crm;User ID=客服;Password=\"a;b\"\"c\"");
+    QCOMPARE(pg.Driver(), TDriverKind::PostgreSQL);
+    QCOMPARE(pg.DataSource(), QString("db.local"));
+    QCOMPARE(pg.Port(5432), 6543);
+    QCOMPARE(pg.User(), QString("客服"));
+    QCOMPARE(pg.Password(), QString("a;b\"c"));
+
+    QCOMPARE(TConnectionString("Provider=SQLOLEDB.1;Persist Security Info=False").Driver(),
+             TDriverKind::SqlServer);
+    QCOMPARE(TConnectionString("Provider=Microsoft.Jet.OLEDB.4.0;Mode = ReadWrite").Driver(),
+             TDriverKind::Jet);
+    QCOMPARE(TConnectionString("Provider=Oracle").Driver(), TDriverKind::Unknown);
+    QCOMPARE(TConnectionString("").Port(1433), 1433);
+
+    // A file path with a semicolon survives the round trip.
+    const QString odd = "/tmp/客户;资料/a\"b.db";
+    const TConnectionString file(TConnectionString::ForSQLiteFile(odd));
+    QCOMPARE(file.Driver(), TDriverKind::SQLite);
+    QCOMPARE(file.DataSource(), odd);
+}
+
+void TstSqlText::dateLiterals()
+{
+    const QDate day(2006, 12, 25);
+    QCOMPARE(TSqlDialect::For(TDriverKind::SqlServer)->DateLiteral(day), QString("'2006-12-25'"));
+    QCOMPARE(TSqlDialect::For(TDriverKind::PostgreSQL)->DateLiteral(day), QString("'2006-12-25'"));
+    QCOMPARE(TSqlDialect::For(TDriverKind::SQLite)->DateLiteral(day),
+             QString("'2006-12-25 00:00:00'"));
+
+    // The Access form, with the time of day dropped.
+    TFakeMessages messages;
+    TDatabase jet;
+    jet.OpenQuietly("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\a.mdb;", false);
+    QCOMPARE(jet.DateLiteral(QDateTime(day, QTime(14, 30))), QString("#2006-12-25#"));
+}
+
+void TstSqlText::jetIsRefused()
+{
+    TFakeMessages messages;
+    TDatabase db;
+    QVERIFY(!db.Connect("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\crm.mdb;"
+                        "Jet OLEDB:Database Password=x;Persist Security Info=True"));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts[0].startsWith("\r\n连接时失败,提示如下:\r\n"));
+    QVERIFY(messages.texts[0].contains("Access"));
+    QVERIFY(!db.IsConnected());
+}
+
+void TstSqlText::naiveTimeParsing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QDateTime>("expected");
+    QTest::newRow("date") << "2006-12-25" << true << QDateTime(QDate(2006, 12, 25), QTime(0, 0));
+    QTest::newRow("slashes") << "2006/12/25" << true << QDateTime(QDate(2006, 12, 25), QTime(0, 0));
+    QTest::newRow("stored") << "2006-12-25 14:30:05" << true
+                            << QDateTime(QDate(2006, 12, 25), QTime(14, 30, 5));
+    QTest::newRow("iso with ms") << "2006-12-25T14:30:05.250" << true
+                                 << QDateTime(QDate(2006, 12, 25), QTime(14, 30, 5, 250));
+    QTest::newRow("minutes only") << "2006-12-25 14:30" << true
+                                  << QDateTime(QDate(2006, 12, 25), QTime(14, 30));
+    QTest::newRow("no such day") << "2006-02-30" << false << QDateTime();
+    QTest::newRow("garbage") << "Christmas" << false << QDateTime();
+    QTest::newRow("hour 25") << "2006-12-25 25:00:00" << false << QDateTime();
+}
+
+void TstSqlText::naiveTimeParsing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QDateTime, expected);
+    qint64 ms = 0;
+    QCOMPARE(NaiveTime::Parse(text, ms), valid);
+    if (valid) {
+        QCOMPARE(NaiveTime::ToDateTime(ms), expected);
+        QCOMPARE(NaiveTime::FromDateTime(expected), ms);
+        // Stored texts sort like the moments.
+        qint64 back = 0;
+        QVERIFY(NaiveTime::Parse(NaiveTime::StorageText(ms), back));
+        QCOMPARE(back, ms);
+    }
+}
+
+void TstSqlText::likeMatching_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("contains") << "A1234" << "%12%" << true;
+    QTest::newRow("contains not") << "A1324" << "%12%" << false;
+    QTest::newRow("latin case") << "Beijing Lab" << "%LAB" << true;
+    QTest::newRow("prefix") << "北京仪器厂" << "北京%" << true;
+    QTest::newRow("one chinese char") << "北京仪器厂" << "北_仪器厂" << true;
+    QTest::newRow("one char is one char") << "北京仪器厂" << "北__仪器厂" << false;
+    QTest::newRow("star and question") << "Tel-010" << "Tel?0*" << true;
+    QTest::newRow("backtracking") << "aXbXc" << "a%b%c" << true;
+    QTest::newRow("exact") << "abc" << "abd" << false;
+    QTest::newRow("empty pattern") << "" << "" << true;
+    QTest::newRow("only percent") << "" << "%" << true;
+}
+
+void TstSqlText::likeMatching()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    const QByteArray t = text.toUtf8(), p = pattern.toUtf8();
+    QCOMPARE(LikeMatch(t.constData(), t.size(), p.constData(), p.size()), matches);
+}
+
+void TstSqlText::messageHelpers()
+{
+    TFakeMessages messages;
+    ShowInfo("保存成功");
+    QCOMPARE(messages.texts.last(), QString("\r\n保存成功\t"));
+
+    messages.answers << TMessageService::Cancel;
+    QVERIFY(!ConfirmDelete(QString()));
+    QCOMPARE(messages.texts.last(), QString("\r您确定要删除 当前记录 吗?\t\t"));
+
+    messages.answers << TMessageService::Ok;
+    QVERIFY(ConfirmDelete("客户 张三"));
+    QCOMPARE(messages.texts.last(), QString("\r您确定要删除 客户 张三 吗?\t\t"));
+}
