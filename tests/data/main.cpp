@@ -23,5 +23,9 @@ int main(int argc, char* argv[])
         TstSettings t;
         failed += QTest::qExec(&t, argc, argv);
     }
+    {
+        TstConfig t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
     return failed ? 1 : 0;
 }

@@ -71,3 +71,15 @@ private slots:
     void missingReadsAsFalse();
     void twoWorkstationsInsertTheSameKey();
 };
+
+// The configuration file, the stored connection and the HTTP clients.
+class TstConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void iniRoundTrip();
+    void scramble();
+    void connectionStrings();
+    void postEncoding();
+    void dipFetch();
+};
