@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   unixodbc tdsodbc freetds-bin
   postgresql
-  xvfb xauth
+  xvfb xauth x11vnc fonts-wqy-zenhei
 )
 
 missing=()

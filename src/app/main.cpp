@@ -1,10 +1,15 @@
+#include "app/application.h"
 #include "app/product.h"
+#include "app/startup.h"
+#include "app/widgetmessages.h"
 #include "data/errors.h"
+#include "data/homefolder.h"
 #include "data/schema.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+#include <cstring>
 
 namespace {
 
@@ -12,6 +17,7 @@ int Usage(QTextStream& out)
 {
     out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl
         << Qt::endl
+        << "tesoral [--home DIR]              启动程序" << Qt::endl
         << "tesoral --version                 版本信息" << Qt::endl
         << "tesoral --create-database TARGET  创建新的系统数据库" << Qt::endl
         << "    TARGET: SQLite 数据库文件路径,或连接字符串,例如" << Qt::endl
@@ -22,16 +28,21 @@ int Usage(QTextStream& out)
     return 0;
 }
 
-} // namespace
+bool HasArgument(int argc, char* argv[], const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
 
-int main(int argc, char* argv[])
+// The command-line tools: no window system needed.
+int RunTool(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tesoral"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList args = app.arguments().mid(1);
-
     if (args.contains(QLatin1String("--version"))) {
         out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl;
         return 0;
@@ -52,4 +63,32 @@ int main(int argc, char* argv[])
         return 0;
     }
     return Usage(out);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (HasArgument(argc, argv, "--version") || HasArgument(argc, argv, "--create-database") ||
+        HasArgument(argc, argv, "--help"))
+        return RunTool(argc, argv);
+
+    TApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesoral"));
+    const QStringList args = app.arguments();
+    const qsizetype home = args.indexOf(QLatin1String("--home"));
+    if (home >= 0 && home + 1 < args.size())
+        HomeFolder::SetOverride(args.at(home + 1));
+    TWidgetMessages messages;
+    SetMessageService(&messages);
+    int code = 0;
+    try {
+        code = TStartup().Run();
+    } catch (const EAbort&) {
+    } catch (const EError& e) {
+        TApplication::ReportError(e.Message());
+        code = 1;
+    }
+    SetMessageService(nullptr);
+    return code;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: catches every error that escapes an event handler. The silent abort
+// ends its command quietly; any other error is shown and the program goes on.
+class TApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // From the moment the data module exists, errors are offered as error reports; before it,
+    // they are shown in a plain error box.
+    static void SetErrorReports(bool on);
+    // Shows an error as the running program does.
+    static void ReportError(const QString& message);
+};

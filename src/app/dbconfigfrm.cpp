@@ -1,0 +1,240 @@
+#include "app/dbconfigfrm.h"
+
+#include "app/afrm.h"
+#include "data/homefolder.h"
+#include "data/messages.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* Edit(QWidget* parent, const char* name, bool password = false)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+// Enter moves to the next control, as in every form of the system.
+class TEnterMovesFocus : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                key->modifiers() == Qt::NoModifier && qobject_cast<QLineEdit*>(watched)) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(watched, &tab);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DBConfigFrm"));
+    setWindowTitle(QString());
+    setFont(TaFrm::SystemFont());
+    auto* root = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QPixmap(HomeFolder::ShareDir() + QStringLiteral("/pictures/dbconfig.png")));
+    top->addWidget(picture, 0, Qt::AlignTop);
+    auto* notes = new QLabel(QStringLiteral("注意，程序无法正常连接到指定的数据库。\n"
+                                            "1.单机版用户，请检查数据库文件是否存在或者已被破坏；\n"
+                                            "2.网络版用户，请检查网络是否畅通以及数据库服务器是否启动。\n"
+                                            "另外，请检查以下连接参数是否正确："),
+                             this);
+    top->addWidget(notes, 1);
+    root->addLayout(top);
+
+    auto* providerRow = new QHBoxLayout;
+    providerRow->addWidget(new QLabel(QStringLiteral("提供者"), this));
+    m_provider = new QComboBox(this);
+    m_provider->setObjectName(QStringLiteral("ComboBox1"));
+    m_provider->addItems({QStringLiteral("Microsoft OLE DB Provider for Sql Server"),
+                          QStringLiteral("SQLite 数据库文件"),
+                          QStringLiteral("Corvane Dip Provider for Sql Server"),
+                          QStringLiteral("PostgreSQL")});
+    providerRow->addWidget(m_provider, 1);
+    root->addLayout(providerRow);
+
+    auto* group = new QGroupBox(QStringLiteral("参数"), this);
+    auto* groupLayout = new QVBoxLayout(group);
+    m_pages = new QStackedWidget(group);
+    groupLayout->addWidget(m_pages);
+    root->addWidget(group);
+
+    // Page 0: SQL Server.
+    auto* mssql = new QWidget(m_pages);
+    mssql->setObjectName(QStringLiteral("mssql"));
+    auto* f0 = new QFormLayout(mssql);
+    m_mssqlServer = Edit(mssql, "mssqlServerEdit1");
+    m_mssqlPort = Edit(mssql, "mssqlPortEdit1");
+    m_mssqlDb = Edit(mssql, "mssqlDbEdit1");
+    m_mssqlUser = Edit(mssql, "mssqlUserEdit1");
+    m_mssqlPw = Edit(mssql, "mssqlPwEdit1", true);
+    m_smart = new QCheckBox(QStringLiteral("采用智能连接"), mssql);
+    m_smart->setObjectName(QStringLiteral("CheckBox1"));
+    f0->addRow(QStringLiteral("服务器"), m_mssqlServer);
+    f0->addRow(QStringLiteral("端口"), m_mssqlPort);
+    f0->addRow(QStringLiteral("数据库名"), m_mssqlDb);
+    f0->addRow(QStringLiteral("登陆名"), m_mssqlUser);
+    f0->addRow(QStringLiteral("密 码"), m_mssqlPw);
+    f0->addRow(QString(), m_smart);
+    m_pages->addWidget(mssql);
+
+    // Page 1: a SQLite database file.
+    auto* file = new QWidget(m_pages);
+    file->setObjectName(QStringLiteral("jet4"));
+    auto* f1 = new QFormLayout(file);
+    m_jetDefault = new QCheckBox(QStringLiteral("使用默认连接"), file);
+    m_jetDefault->setObjectName(QStringLiteral("jetDefaultCheckBox1"));
+    m_jetFile = Edit(file, "jetfileEdit1");
+    m_jetFileButton = new QPushButton(QStringLiteral("..."), file);
+    m_jetFileButton->setObjectName(QStringLiteral("jetFileButton1"));
+    m_jetFileButton->setFixedWidth(32);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_jetFile, 1);
+    fileRow->addWidget(m_jetFileButton);
+    f1->addRow(QString(), m_jetDefault);
+    f1->addRow(QStringLiteral("数据库文件:"), fileRow);
+    m_pages->addWidget(file);
+
+    // Page 2: DIP.
+    auto* dip = new QWidget(m_pages);
+    dip->setObjectName(QStringLiteral("mqdip"));
+    auto* f2 = new QFormLayout(dip);
+    m_dipUrl = Edit(dip, "edtDipUrl1");
+    m_dipUser = Edit(dip, "edtDipUser1");
+    f2->addRow(QStringLiteral("DIP地址"), m_dipUrl);
+    f2->addRow(QStringLiteral("DIP用户"), m_dipUser);
+    m_pages->addWidget(dip);
+
+    // Page 3: PostgreSQL.
+    auto* pg = new QWidget(m_pages);
+    pg->setObjectName(QStringLiteral("pgsql"));
+    auto* f3 = new QFormLayout(pg);
+    m_pgServer = Edit(pg, "pgServerEdit1");
+    m_pgPort = Edit(pg, "pgPortEdit1");
+    m_pgDb = Edit(pg, "pgDbEdit1");
+    m_pgUser = Edit(pg, "pgUserEdit1");
+    m_pgPw = Edit(pg, "pgPwEdit1", true);
+    f3->addRow(QStringLiteral("服务器"), m_pgServer);
+    f3->addRow(QStringLiteral("端口"), m_pgPort);
+    f3->addRow(QStringLiteral("数据库名"), m_pgDb);
+    f3->addRow(QStringLiteral("登陆名"), m_pgUser);
+    f3->addRow(QStringLiteral("密 码"), m_pgPw);
+    m_pages->addWidget(pg);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    root->addLayout(buttons);
+
+    connect(ok, &QPushButton::clicked, this, &TDBConfigFrm::OkClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_provider, &QComboBox::currentIndexChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(m_jetDefault, &QCheckBox::toggled, this, &TDBConfigFrm::DefaultConnectionChanged);
+    connect(m_jetFileButton, &QPushButton::clicked, this, &TDBConfigFrm::ChooseFile);
+    auto* enter = new TEnterMovesFocus(this);
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->installEventFilter(enter);
+
+    const TDBConfiger& c = m_configer;
+    m_mssqlServer->setText(c.mssqlServer);
+    m_mssqlPort->setText(QString::number(c.mssqlPort));
+    m_mssqlDb->setText(c.mssqlDb);
+    m_mssqlUser->setText(c.mssqlUser);
+    m_mssqlPw->setText(c.mssqlPw);
+    m_jetFile->setText(c.jetfile);
+    m_dipUrl->setText(c.dipUrl);
+    m_dipUser->setText(c.dipUser);
+    m_pgServer->setText(c.pgServer);
+    m_pgPort->setText(QString::number(c.pgPort));
+    m_pgDb->setText(c.pgDb);
+    m_pgUser->setText(c.pgUser);
+    m_pgPw->setText(c.pgPw);
+    m_jetDefault->setChecked(c.defaultCon);
+    DefaultConnectionChanged();
+    m_provider->setCurrentIndex(c.providerIdx);
+    m_pages->setCurrentIndex(c.providerIdx);
+    setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
+}
+
+void TDBConfigFrm::DefaultConnectionChanged()
+{
+    const bool useDefault = m_jetDefault->isChecked();
+    m_jetFile->setEnabled(!useDefault);
+    m_jetFileButton->setEnabled(!useDefault);
+}
+
+void TDBConfigFrm::ChooseFile()
+{
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("数据库文件"), m_jetFile->text(),
+                                                      QStringLiteral("SQLite 数据库 (*.db *.sqlite);;所有文件 (*)"));
+    if (!file.isEmpty())
+        m_jetFile->setText(file);
+}
+
+void TDBConfigFrm::OkClick()
+{
+    bool mssqlOk = false, pgOk = false;
+    const int mssqlPort = m_mssqlPort->text().trimmed().toInt(&mssqlOk);
+    const int pgPort = m_pgPort->text().trimmed().toInt(&pgOk);
+    if (!mssqlOk || !pgOk) {
+        // Nothing is stored; the next attempt uses the settings stored before.
+        ShowError(QStringLiteral("\"%1\" 不是有效的整数值。")
+                      .arg(!mssqlOk ? m_mssqlPort->text() : m_pgPort->text()));
+        accept();
+        return;
+    }
+    TDBConfiger& c = m_configer;
+    c.mssqlServer = m_mssqlServer->text();
+    c.mssqlPort = mssqlPort;
+    c.mssqlDb = m_mssqlDb->text();
+    c.mssqlUser = m_mssqlUser->text();
+    c.mssqlPw = m_mssqlPw->text();
+    c.jetfile = m_jetFile->text();
+    c.dipUrl = m_dipUrl->text();
+    c.dipUser = m_dipUser->text();
+    c.pgServer = m_pgServer->text();
+    c.pgPort = pgPort;
+    c.pgDb = m_pgDb->text();
+    c.pgUser = m_pgUser->text();
+    c.pgPw = m_pgPw->text();
+    c.smartConnect = m_smart->isChecked();
+    c.defaultCon = m_jetDefault->isChecked();
+    c.providerIdx = m_provider->currentIndex();
+    c.SaveSettings();
+    accept();
+}

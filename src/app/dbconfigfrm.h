@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/dbconfiger.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+// The connection dialog shown whenever the program cannot reach its database: one page of
+// parameters per provider. OK stores the settings (they are used at the next attempt); Cancel
+// stores nothing.
+class TDBConfigFrm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDBConfigFrm(QWidget* parent = nullptr);
+
+    QString GetConnectionString() const { return m_configer.GetConnectionString(); }
+    TDBConfiger& Configer() { return m_configer; }
+
+public slots:
+    // Copies the controls into the settings and stores them; then closes with OK. A port that is
+    // not a whole number is reported and nothing is stored.
+    void OkClick();
+
+private:
+    void DefaultConnectionChanged();
+    void ChooseFile();
+
+    TDBConfiger m_configer;
+    QComboBox* m_provider;
+    QStackedWidget* m_pages;
+    QLineEdit* m_mssqlServer;
+    QLineEdit* m_mssqlPort;
+    QLineEdit* m_mssqlDb;
+    QLineEdit* m_mssqlUser;
+    QLineEdit* m_mssqlPw;
+    QCheckBox* m_smart;
+    QCheckBox* m_jetDefault;
+    QLineEdit* m_jetFile;
+    QPushButton* m_jetFileButton;
+    QLineEdit* m_dipUrl;
+    QLineEdit* m_dipUser;
+    QLineEdit* m_pgServer;
+    QLineEdit* m_pgPort;
+    QLineEdit* m_pgDb;
+    QLineEdit* m_pgUser;
+    QLineEdit* m_pgPw;
+};

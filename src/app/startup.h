@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class TSplashFrm;
+class TmainFrm;
+
+// The program's way from start to the event loop: identity and build string, the splash window,
+// the connection (asking for settings after each failure until one works or the user gives up),
+// the main window, and the event loop.
+class TStartup
+{
+public:
+    // The whole sequence; returns the process's exit code.
+    int Run();
+
+    // Reads the publisher section of cfg.ini and sets the build string of this run.
+    static void ReadPublisherSettings();
+    // Tries the stored connection; after each failure shows the connection dialog, until a
+    // connection opens (true) or the dialog is left without OK (false).
+    static bool ConnectLoop(TSplashFrm* splash);
+    // The main window, built once the connection stands.
+    static TmainFrm* CreateMainWindow(TSplashFrm* splash);
+};
