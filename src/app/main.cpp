@@ -7,6 +7,9 @@
 #include "data/schema.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStringList>
 #include <QTextStream>
 #include <cstring>
@@ -79,6 +82,11 @@ int main(int argc, char* argv[])
     const qsizetype home = args.indexOf(QLatin1String("--home"));
     if (home >= 0 && home + 1 < args.size())
         HomeFolder::SetOverride(args.at(home + 1));
+    // Qt's own buttons and dialogs in the system's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     TWidgetMessages messages;
     SetMessageService(&messages);
     int code = 0;

@@ -155,6 +155,8 @@ QString TDatabase::OpenConfigured(bool createFile)
         return QStringLiteral("本系统不支持 Access 数据库格式(%1),请改用 SQLite 数据库文件或数据库服务器。")
             .arg(ProviderNames::Jet);
     case TDriverKind::Unknown:
+        if (m_connectionString.trimmed().isEmpty())
+            return QStringLiteral("还没有设置数据库连接参数。");
         return QStringLiteral("未知的数据提供者: \"%1\"").arg(TConnectionString(m_connectionString).Provider());
     default:
         break;
