@@ -15,5 +15,6 @@ public:
     // they are shown in a plain error box.
     static void SetErrorReports(bool on);
     // Shows an error as the running program does.
-    static void ReportError(const QString& message);
+    // Yes in the box opens the error report for `errorClass`.
+    static void ReportError(const QString& message, const QString& errorClass = QStringLiteral("EError"));
 };

@@ -1,36 +1,353 @@
 #include "app/mainfrm.h"
 
+#include "admin/company.h"
+#include "admin/companyinfofrm.h"
 #include "app/afrm.h"
 #include "app/helpbrowser.h"
+#include "app/modal.h"
 #include "app/product.h"
 #include "data/database.h"
+#include "data/errors.h"
+#include "data/homefolder.h"
+#include "data/keyvalue.h"
+#include "data/messages.h"
+#include "data/recordset.h"
+#include "operators/loginfrm.h"
+#include "operators/operator.h"
+#include "operators/operatorsfrm.h"
+#include "operators/passwordchangerfrm.h"
+#include "operators/rights.h"
+#include "support/aboutfrm.h"
+#include "support/feedbackfrm.h"
+#include "support/maker.h"
+#include "support/tipsfrm.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// A theme icon when the desktop has one, else one of Qt's own.
+QIcon Icon(const QWidget* w, const char* theme, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QString::fromLatin1(theme), w->style()->standardIcon(fallback));
+}
+
+const QStringList Tips = {
+    QStringLiteral("在所有录入和编辑界面中,敲回车可将焦点移到下一个框内"),
+    QStringLiteral("在所有录入和编辑界面中,“Ctrl+回车”相当于按“确定”按纽"),
+    QStringLiteral("在所有模式窗体中,按ESC键相当于按“取消”按纽退出该窗体"),
+    QStringLiteral("双击列表中的某记录可自动弹出相应的编辑界面或其详情界面"),
+    QStringLiteral("所有打印都是可以自定义的，请点开“打印设计”来操作"),
+    QStringLiteral("数据都可以选择特定列来导出到文本文件、Excel、网页和CSV文件格式"),
+    QStringLiteral("在所有窗体上按F1键可打开相应的帮助"),
+};
+
+// Items copied into "编辑(&E)": caption, check state, group and command, with their sub-items.
+void CopyItems(QMenu* from, QMenu* to)
+{
+    for (QAction* source : from->actions()) {
+        if (source->isSeparator()) {
+            to->addSeparator();
+            continue;
+        }
+        if (source->menu()) {
+            CopyItems(source->menu(), to->addMenu(source->text()));
+            continue;
+        }
+        QAction* copy = to->addAction(source->text());
+        copy->setObjectName(source->objectName());
+        copy->setData(source->data());
+        copy->setCheckable(source->isCheckable());
+        copy->setChecked(source->isChecked());
+        copy->setEnabled(source->isEnabled());
+        copy->setActionGroup(source->actionGroup());
+        QObject::connect(copy, &QAction::triggered, source, &QAction::trigger);
+    }
+}
+
+} // namespace
 
 TmainFrm::TmainFrm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("mainFrm"));
     setFont(TaFrm::SystemFont());
-    QMenu* system = menuBar()->addMenu(QStringLiteral("系统(&S)"));
-    system->setObjectName(QStringLiteral("miSystem1"));
-    QAction* quit = system->addAction(QStringLiteral("退出系统(&X)"));
-    quit->setObjectName(QStringLiteral("miExit1"));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
-    QAction* helpFile = help->addAction(QStringLiteral("帮助文件"));
-    helpFile->setObjectName(QStringLiteral("miHelpFile1"));
-    helpFile->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(helpFile, &QAction::triggered, this, [this] { ShowHelp(); });
+    m_clientPanel = new QWidget(this);
+    m_clientPanel->setObjectName(QStringLiteral("ClientPanel1"));
+    setCentralWidget(m_clientPanel);
 
-    m_dataSource = new QLabel(this);
-    m_dataSource->setObjectName(QStringLiteral("StatusDataSource"));
-    m_dataSource->setText(QStringLiteral("数据源: %1").arg(TDatabase::Instance().DataSourceName()));
-    statusBar()->addWidget(m_dataSource);
+    // The client list's context menu; its commands come with the client list.
+    m_clientMenu = new QMenu(this);
+    for (const QString& caption : {QStringLiteral("添加"), QStringLiteral("复制当前记录"), QString(),
+                                   QStringLiteral("修改"), QStringLiteral("删除"), QString(),
+                                   QStringLiteral("排序..."), QString(), QStringLiteral("列选择"),
+                                   QStringLiteral("保存当前表格样式")}) {
+        if (caption.isEmpty())
+            m_clientMenu->addSeparator();
+        else
+            m_clientMenu->addAction(caption)->setEnabled(false);
+    }
+
+    BuildToolBar();
+    BuildMenus();
+
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+    }
+    // Panel 0 takes whatever the other three leave.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->addWidget(m_panels[0], 1);
+    m_panels[1]->setFixedWidth(50);
+    m_panels[2]->setFixedWidth(50);
+    m_panels[3]->setFixedWidth(200);
+    for (int i = 1; i < 4; ++i)
+        statusBar()->addWidget(m_panels[i]);
+    m_panels[0]->setText(TDatabase::Instance().DataSourceName());
+
+    RebuildToolsMenu();
+    RebuildReportMenus();
     resize(1024, 720);
+}
+
+QAction* TmainFrm::AddItem(QMenu* menu, const char* name, const QString& caption)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QAction* TmainFrm::Action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+void TmainFrm::BuildToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("ToolBar1"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(32, 32));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const auto button = [this](const char* name, const QString& caption, const QIcon& icon) {
+        QAction* a = m_toolBar->addAction(icon, caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+            b->setMinimumSize(55, 51);
+        return a;
+    };
+    QAction* help = button("ToolButton1", QStringLiteral("帮助"), Icon(this, "help-contents", QStyle::SP_DialogHelpButton));
+    connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
+    m_toolBar->addSeparator();
+    button("ToolButton3", QStringLiteral("导出"), Icon(this, "document-save-as", QStyle::SP_DialogSaveButton))->setEnabled(false);
+    QAction* print = button("ToolButton4", QStringLiteral("打印"), Icon(this, "document-print", QStyle::SP_FileIcon));
+    m_printMenu = new QMenu(this);
+    m_printMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    print->setMenu(m_printMenu);
+    if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(print)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    button("ToolButton12", QStringLiteral("查找"), Icon(this, "edit-find", QStyle::SP_FileDialogContentsView))->setEnabled(false);
+    m_toolBar->addSeparator();
+    button("ToolButton5", QStringLiteral("新增"), Icon(this, "document-new", QStyle::SP_FileDialogNewFolder))->setEnabled(false);
+    button("ToolButton6", QStringLiteral("修改"), Icon(this, "document-properties", QStyle::SP_FileDialogDetailedView))->setEnabled(false);
+    button("ToolButton7", QStringLiteral("删除"), Icon(this, "edit-delete", QStyle::SP_TrashIcon))->setEnabled(false);
+    m_toolBar->addSeparator();
+    QAction* quit = button("ToolButton8", QStringLiteral("退出系统"), Icon(this, "application-exit", QStyle::SP_DialogCloseButton));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TmainFrm::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("文件(&F)"));
+    connect(AddItem(file, "miCompany1", QStringLiteral("公司信息")), &QAction::triggered, this, &TmainFrm::CompanyClick);
+    connect(AddItem(file, "N38", QStringLiteral("操作员及权限")), &QAction::triggered, this, &TmainFrm::OperatorsClick);
+    file->addSeparator();
+    AddItem(file, "N8", QStringLiteral("选项..."))->setEnabled(false);
+    AddItem(file, "N3", QStringLiteral("自动备份"))->setEnabled(false);
+    AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
+    file->addSeparator();
+    connect(AddItem(file, "N9", QStringLiteral("更改密码")), &QAction::triggered, this, &TmainFrm::ChangePasswordClick);
+    connect(AddItem(file, "N40", QStringLiteral("重新登陆")), &QAction::triggered, this, &TmainFrm::ReloginClick);
+    file->addSeparator();
+    connect(AddItem(file, "N41", QStringLiteral("退出系统")), &QAction::triggered, this, &QWidget::close);
+
+    m_editMenu = bar->addMenu(QStringLiteral("编辑(&E)"));
+    m_editMenu->setObjectName(QStringLiteral("M1"));
+    m_editMenu->addSeparator();
+    connect(m_editMenu, &QMenu::aboutToShow, this, &TmainFrm::RebuildEditMenu);
+
+    QMenu* view = bar->addMenu(QStringLiteral("视图(&V)"));
+    const auto toggle = [this, view](const char* name, const QString& caption, QWidget* target) {
+        QAction* a = AddItem(view, name, caption);
+        a->setCheckable(true);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, [a, target] {
+            target->setVisible(!target->isVisible());
+            a->setChecked(target->isVisible());
+        });
+    };
+    toggle("N34", QStringLiteral("工具栏"), m_toolBar);
+    toggle("N31", QStringLiteral("主体数据栏"), m_clientPanel);
+    toggle("N33", QStringLiteral("状态栏"), statusBar());
+    view->addSeparator();
+    AddItem(view, "N35", QStringLiteral("来电记录"))->setEnabled(false);
+
+    m_outputMenu = bar->addMenu(QStringLiteral("输出(&O)"));
+    m_outputMenu->setObjectName(QStringLiteral("O1"));
+    AddItem(m_outputMenu, "N13", QStringLiteral("导出"))->setEnabled(false);
+    AddItem(m_outputMenu, "N14", QStringLiteral("报表设计..."))->setEnabled(false);
+    m_outputMenu->addSeparator();
+
+    QMenu* reports = bar->addMenu(QStringLiteral("报表(&J)"));
+    reports->setObjectName(QStringLiteral("S1"));
+    AddItem(reports, "N5", QStringLiteral("维修查询"))->setEnabled(false);
+    reports->addSeparator();
+    AddItem(reports, "N48", QStringLiteral("安装汇总表"))->setVisible(false);
+    AddItem(reports, "N2", QStringLiteral("维修汇总表"))->setVisible(false);
+    reports->addSeparator();
+    AddItem(reports, "N42", QStringLiteral("业务提醒"))->setVisible(false);
+    AddItem(reports, "N6", QStringLiteral("安装统计表"))->setEnabled(false);
+    AddItem(reports, "N12", QStringLiteral("维修统计表"))->setEnabled(false);
+
+    m_toolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
+    m_toolsMenu->setObjectName(QStringLiteral("T1"));
+    connect(AddItem(m_toolsMenu, "N16", QStringLiteral("记事本")), &QAction::triggered, this, [this] {
+        StartFirstOf({QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"), QStringLiteral("kate"),
+                      QStringLiteral("kwrite"), QStringLiteral("mousepad"), QStringLiteral("xed"),
+                      QStringLiteral("pluma"), QStringLiteral("featherpad"), QStringLiteral("leafpad")},
+                     QStringLiteral("记事本(文本编辑器)"));
+    });
+    connect(AddItem(m_toolsMenu, "N17", QStringLiteral("计算器")), &QAction::triggered, this, [this] {
+        StartFirstOf({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
+                      QStringLiteral("mate-calc"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")},
+                     QStringLiteral("计算器"));
+    });
+    m_toolsMenu->addSeparator();
+    AddItem(m_toolsMenu, "N19", QStringLiteral("配置..."))->setEnabled(false);
+    m_toolsMenu->addSeparator();
+
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    QAction* helpFile = AddItem(help, "N11", QStringLiteral("帮助文件"));
+    helpFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    connect(helpFile, &QAction::triggered, this, [this] { ShowHelp(); });
+    connect(AddItem(help, "miTip1", QStringLiteral("每日一贴")), &QAction::triggered, this, &TmainFrm::TipsClick);
+    connect(AddItem(help, "N22", QStringLiteral("常见问题")), &QAction::triggered, this,
+            [this] { ShowHelp(QStringLiteral("index")); });
+    help->addSeparator();
+    connect(AddItem(help, "N44", QStringLiteral("自述文件")), &QAction::triggered, this,
+            [this] { OpenShareFile(QStringLiteral("readme.txt")); });
+    connect(AddItem(help, "N45", QStringLiteral("最新功能")), &QAction::triggered, this,
+            [this] { OpenShareFile(QStringLiteral("whatsnew.txt")); });
+    help->addSeparator();
+    connect(AddItem(help, "N24", QStringLiteral("浏览作者的网站")), &QAction::triggered, this, [] {
+        const QString site = Maker::WebSite();
+        if (site.isEmpty())
+            ShowInfo(Maker::NotConfigured(QStringLiteral("作者的网站地址")));
+        else
+            QDesktopServices::openUrl(QUrl(site));
+    });
+    connect(AddItem(help, "N25", QStringLiteral("给作者发电子邮件")), &QAction::triggered, this, [] {
+        const QString mail = Maker::SupportMail();
+        if (mail.isEmpty())
+            ShowInfo(Maker::NotConfigured(QStringLiteral("作者的电子邮件地址")));
+        else
+            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=%2")
+                                               .arg(mail, QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("建议与意见"))))));
+    });
+    connect(AddItem(help, "N26", QStringLiteral("在线反馈...")), &QAction::triggered, this, &TmainFrm::FeedbackClick);
+    help->addSeparator();
+    connect(AddItem(help, "N30", QStringLiteral("关于...")), &QAction::triggered, this, &TmainFrm::AboutClick);
+}
+
+void TmainFrm::RebuildEditMenu()
+{
+    const QList<QAction*> items = m_editMenu->actions();
+    for (int i = 1; i < items.size(); ++i) {
+        m_editMenu->removeAction(items[i]);
+        delete items[i];
+    }
+    CopyItems(m_clientMenu, m_editMenu);
+}
+
+void TmainFrm::RebuildToolsMenu()
+{
+    const QList<QAction*> items = m_toolsMenu->actions();
+    for (int i = 5; i < items.size(); ++i) {
+        m_toolsMenu->removeAction(items[i]);
+        delete items[i];
+    }
+    TRecordSet links;
+    links.Open(QStringLiteral("select Id, Title, lpFile, lpParameters, [Note] from link order by Id"));
+    TDataSet* ds = links.DataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        QAction* item = m_toolsMenu->addAction(links.FieldByName(QStringLiteral("Title"))->AsString());
+        item->setData(links.FieldByName(QStringLiteral("Id"))->AsInteger());
+        item->setStatusTip(links.FieldByName(QStringLiteral("Note"))->AsString());
+        const QString file = links.FieldByName(QStringLiteral("lpFile"))->AsString();
+        const QString parameters = links.FieldByName(QStringLiteral("lpParameters"))->AsString();
+        connect(item, &QAction::triggered, this, [file, parameters] {
+            if (file == QLatin1String("IEXPLORE.EXE"))
+                QDesktopServices::openUrl(QUrl::fromUserInput(parameters));
+            else if (QFileInfo(file).isExecutable() && !QFileInfo(file).isDir())
+                QProcess::startDetached(file, QProcess::splitCommand(parameters));
+            else
+                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        });
+    }
+}
+
+void TmainFrm::RebuildReportMenus()
+{
+    m_printMenu->clear();
+    const QList<QAction*> items = m_outputMenu->actions();
+    for (int i = 3; i < items.size(); ++i) {
+        m_outputMenu->removeAction(items[i]);
+        delete items[i];
+    }
+    TRecordSet reports;
+    reports.Open(QStringLiteral("select Id,Title from report where GrpId=:GroupId order by Title"),
+                 {MakeParam(QStringLiteral("GroupId"), 1)});
+    TDataSet* ds = reports.DataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const QString title = reports.FieldByName(QStringLiteral("Title"))->AsString();
+        const qint64 id = reports.FieldByName(QStringLiteral("Id"))->AsInteger();
+        for (QMenu* menu : {m_outputMenu, m_printMenu}) {
+            QAction* item = menu->addAction(title);
+            item->setData(id);
+            item->setEnabled(false); // printing the client list comes with the client list
+        }
+    }
+}
+
+bool TmainFrm::Login()
+{
+    TLoginFrm dialog(this);
+    const bool ok = ExecModal(&dialog) == QDialog::Accepted;
+    if (ok) {
+        m_panels[1]->setText(CurrentOperator().LoginId);
+        // A new database's sa has no password yet: ask for one.
+        TOperator probe = CurrentOperator();
+        if (probe.CheckPassword(QString())) {
+            ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
+            ChangePassword(CurrentOperator(), this);
+        }
+    }
+    return ok;
 }
 
 void TmainFrm::ShowHelp(const QString& topic)
@@ -38,20 +355,88 @@ void TmainFrm::ShowHelp(const QString& topic)
     THelpBrowser::ShowTopic(topic.isEmpty() ? QStringLiteral("main") : topic);
 }
 
+void TmainFrm::CompanyClick()
+{
+    // Without the right to edit it, the profile opens for reading only.
+    EditInfo(CurrentCompany(), !CurrentOperator().HasRight(Rights::CompanyEdit), this);
+}
+
+void TmainFrm::OperatorsClick()
+{
+    CurrentOperator().RequireRight(Rights::Operators, true);
+    ShowOperators(this);
+}
+
+void TmainFrm::ChangePasswordClick()
+{
+    ChangePassword(CurrentOperator(), this);
+}
+
+void TmainFrm::ReloginClick()
+{
+    Login();
+}
+
+void TmainFrm::TipsClick()
+{
+    TTipsFrm tips(this);
+    for (const QString& tip : Tips)
+        tips.AddTip(tip);
+    tips.ShowRandomTip();
+    ExecModal(&tips);
+}
+
+void TmainFrm::AboutClick()
+{
+    TaboutFrm about(this);
+    ExecModal(&about);
+}
+
+void TmainFrm::FeedbackClick()
+{
+    TFeedbackFrm feedback(this);
+    ExecModal(&feedback);
+}
+
+void TmainFrm::OpenShareFile(const QString& name)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HomeFolder::ShareDir() + QLatin1Char('/') + name));
+}
+
+void TmainFrm::StartFirstOf(const QStringList& programs, const QString& what)
+{
+    for (const QString& program : programs) {
+        const QString path = QStandardPaths::findExecutable(program);
+        if (!path.isEmpty() && QProcess::startDetached(path, {}))
+            return;
+    }
+    ShowInfo(QStringLiteral("没有找到可以使用的%1程序。\r\n请先安装一个,例如 %2。").arg(what, programs.first()));
+}
+
 void TmainFrm::showEvent(QShowEvent* event)
 {
-    setWindowTitle(Product::Title + QLatin1Char(' ') + Product::Edition);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(CurrentCompany().CompanyName, Product::Edition));
     QMainWindow::showEvent(event);
 }
 
 void TmainFrm::closeEvent(QCloseEvent* event)
 {
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
     hide();
+    bool prompt = false;
+    try {
+        prompt = KeyValues().GetBool(TKeyValue::FeedbackPrompt);
+    } catch (const EError&) {
+        // The database may be gone by now; the program still ends.
+    }
+    if (prompt) {
+        TFeedbackFrm feedback;
+        ExecModal(&feedback);
+    }
     TDatabase::Instance().SetConnected(false);
     event->accept();
-}
-
-void TmainFrm::keyPressEvent(QKeyEvent* event)
-{
-    QMainWindow::keyPressEvent(event);
 }

@@ -3,22 +3,60 @@
 #include <QMainWindow>
 
 class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
 
-// The main window: caption, menus, status bar. Closing it ends the program in order: the window
-// hides and the database connection is closed.
+// The main window: the client list in the middle, menus, toolbar and status bar around it. It
+// hosts every command; the rights test comes first where a command has one. Closing it ends the
+// program in order: the window hides, the feedback form shows when the setting asks for it, and
+// the database connection is closed.
 class TmainFrm : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TmainFrm(QWidget* parent = nullptr);
-    // "帮助文件": the help of the main window.
+
+    // The login command; true when someone logged in (the status bar then shows who).
+    bool Login();
     void ShowHelp(const QString& topic = QString());
+    void RebuildToolsMenu();
+    void RebuildReportMenus();
+
+    QAction* Action(const QString& name) const;
+    QMenu* EditMenu() const { return m_editMenu; }
+    // The client list's context menu, copied into "编辑(&E)" each time that menu opens.
+    QMenu* ClientListMenu() const { return m_clientMenu; }
+    QLabel* StatusPanel(int index) const { return m_panels[index]; }
+
+public slots:
+    void CompanyClick();
+    void OperatorsClick();
+    void ChangePasswordClick();
+    void ReloginClick();
+    void TipsClick();
+    void AboutClick();
+    void FeedbackClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QLabel* m_dataSource;
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption);
+    void BuildToolBar();
+    void BuildMenus();
+    void RebuildEditMenu();
+    void OpenShareFile(const QString& name);
+    void StartFirstOf(const QStringList& programs, const QString& what);
+
+    QToolBar* m_toolBar;
+    QWidget* m_clientPanel;
+    QMenu* m_editMenu;
+    QMenu* m_outputMenu;
+    QMenu* m_toolsMenu;
+    QMenu* m_printMenu;
+    QMenu* m_clientMenu;
+    QLabel* m_panels[4];
+    bool m_closing = false;
 };

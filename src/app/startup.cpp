@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "admin/company.h"
+#include "admin/companyinfofrm.h"
 #include "app/application.h"
 #include "app/dbconfigfrm.h"
 #include "app/mainfrm.h"
@@ -9,7 +11,10 @@
 #include "data/database.h"
 #include "data/homefolder.h"
 #include "data/inifile.h"
+#include "data/keyvalue.h"
 #include "data/messages.h"
+#include "operators/operator.h"
+#include "operators/rights.h"
 
 #include <QApplication>
 #include <memory>
@@ -46,11 +51,20 @@ TmainFrm* TStartup::CreateMainWindow(TSplashFrm* splash)
 {
     if (splash)
         splash->ShowProgress(QStringLiteral("数据库连接成功,请稍候..."));
+    CurrentCompany().Load();
     // From here on, errors that nobody handles are offered as error reports.
     TApplication::SetErrorReports(true);
     if (splash)
         splash->ShowProgress(QStringLiteral("正在创建主程序,请稍候..."));
     return new TmainFrm;
+}
+
+void TStartup::RunFirstPrompts(TmainFrm* main)
+{
+    if (CurrentOperator().HasRight(Rights::CompanyEdit) && !CurrentCompany().IsFilled())
+        main->CompanyClick();
+    if (KeyValues().GetBool(TKeyValue::DailyTipPrompt))
+        main->TipsClick();
 }
 
 int TStartup::Run()
@@ -69,7 +83,12 @@ int TStartup::Run()
         return 0;
     std::unique_ptr<TmainFrm> main(CreateMainWindow(splash.get()));
     splash.reset();
+    if (!main->Login()) {
+        main->close(); // the close processing runs as on every close
+        return 0;
+    }
     main->showMaximized();
+    RunFirstPrompts(main.get());
     const int code = QApplication::exec();
     TDatabase::Instance().SetConnected(false);
     return code;

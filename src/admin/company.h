@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class TDatabase;
+
+// The profile of the company that runs the system: one row (Id 0) of the Company table, held in
+// memory and loaded once at start-up.
+class TCompany
+{
+public:
+    int Id = 0;
+    QString CompanyName;
+    QString Manager;
+    QString Tel;
+    QString Fax;
+    QString Address;
+    QString Zip;
+    QString Profile;
+    bool Updated = false;
+
+    // Reads the row; with no row (or several) the object keeps what it held.
+    void Load();
+    bool Exists() const;
+    // Updates the row, or inserts it when there is none. Raises EDatabaseError on failure.
+    void Save() const;
+    // True when the company name takes 8 bytes or more in GBK (four Chinese characters).
+    bool IsFilled() const;
+};
+
+// The profile of this installation.
+TCompany& CurrentCompany();

@@ -1,0 +1,81 @@
+#include "admin/companyinfofrm.h"
+
+#include "admin/company.h"
+#include "app/modal.h"
+#include "data/errors.h"
+#include "data/messages.h"
+
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : TADlgFrm(parent)
+{
+    setObjectName(QStringLiteral("CompanyInfoFrm"));
+    setWindowTitle(QStringLiteral("公司信息"));
+    auto* form = new QFormLayout(Body());
+    const auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(Body());
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    m_company = edit("EdtCompany1");
+    m_lawman = edit("EdtLawMan1");
+    m_tel = edit("EdtTel1");
+    m_fax = edit("EdtFax1");
+    m_address = edit("EdtAddress1");
+    m_zip = edit("edtZip1");
+    m_profile = new QPlainTextEdit(Body());
+    m_profile->setObjectName(QStringLiteral("MemIntrol1"));
+    m_profile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    form->addRow(QStringLiteral("企业名称"), m_company);
+    form->addRow(QStringLiteral("负责人"), m_lawman);
+    form->addRow(QStringLiteral("联系电话"), m_tel);
+    form->addRow(QStringLiteral("传真号码"), m_fax);
+    form->addRow(QStringLiteral("地址"), m_address);
+    form->addRow(QStringLiteral("邮编"), m_zip);
+    form->addRow(QStringLiteral("公司简介"), m_profile);
+    resize(460, 420);
+}
+
+void TCompanyInfoFrm::FromCompany(const TCompany& c)
+{
+    m_company->setText(c.CompanyName);
+    m_lawman->setText(c.Manager);
+    m_tel->setText(c.Tel);
+    m_fax->setText(c.Fax);
+    m_address->setText(c.Address);
+    m_zip->setText(c.Zip);
+    m_profile->setPlainText(c.Profile);
+}
+
+void TCompanyInfoFrm::ToCompany(TCompany& c) const
+{
+    c.CompanyName = m_company->text();
+    c.Manager = m_lawman->text();
+    c.Tel = m_tel->text();
+    c.Fax = m_fax->text();
+    c.Address = m_address->text();
+    c.Zip = m_zip->text();
+    c.Profile = m_profile->toPlainText();
+}
+
+void EditInfo(TCompany& company, bool readOnly, QWidget* parent)
+{
+    TCompanyInfoFrm dialog(parent);
+    dialog.OkButton()->setEnabled(!readOnly);
+    dialog.FromCompany(company);
+    while (ExecModal(&dialog) == QDialog::Accepted && !readOnly) {
+        TCompany edited = company;
+        dialog.ToCompany(edited);
+        try {
+            edited.Save();
+            company = edited;
+            return;
+        } catch (const EError& e) {
+            ShowInfo(e.Message());
+            company.Load();
+        }
+    }
+}

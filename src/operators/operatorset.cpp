@@ -1,0 +1,96 @@
+#include "operators/operatorset.h"
+
+#include "operators/passwordhash.h"
+
+TOperatorSet::TOperatorSet(TDatabase* database, QObject* parent) : TRecordSet(database, parent)
+{
+    UserIdField = AddField(TFieldKind::String, QStringLiteral("LoginId"), QStringLiteral("登陆名"), true);
+    PasswdField = AddField(TFieldKind::String, QStringLiteral("Password"), QStringLiteral("密码"), true);
+    NameField = AddField(TFieldKind::String, QStringLiteral("Name"), QStringLiteral("姓名"), true);
+    ContactField = AddField(TFieldKind::String, QStringLiteral("Contact"), QStringLiteral("联系方式"), true);
+    NoteField = AddField(TFieldKind::String, QStringLiteral("Note"), QStringLiteral("备注"), true);
+    RightsField = AddField(TFieldKind::Memo, QStringLiteral("Rights"), QStringLiteral("权限"), true);
+    OpenOperators();
+}
+
+void TOperatorSet::OpenOperators()
+{
+    Open(QStringLiteral("select * from operator where LoginId<>'sa'"));
+}
+
+void TOperatorSet::AddOperator(const QString& loginId, const QString& password, const QString& name,
+                               const QString& contact, const QString& note, const QString& rights)
+{
+    const QString hash = PasswordHash::Make(password);
+    Database().Execute(QStringLiteral("insert into operator(LoginId,[Password],Name,Contact,[Note],Rights)"
+                                      "values(:LoginId,:Password,:Name,:Contact,:Note,:Rights)"),
+                       {MakeParam(QStringLiteral("LoginId"), loginId),
+                        MakeParam(QStringLiteral("Password"), hash),
+                        MakeParam(QStringLiteral("Name"), name),
+                        MakeParam(QStringLiteral("Contact"), contact),
+                        MakeParam(QStringLiteral("Note"), note),
+                        MakeParam(QStringLiteral("Rights"), rights)});
+    TDataSet* ds = DataSet();
+    ds->Append();
+    UserIdField->SetValue(loginId);
+    PasswdField->SetValue(hash);
+    NameField->SetValue(name);
+    ContactField->SetValue(contact);
+    NoteField->SetValue(note);
+    RightsField->SetValue(rights);
+    ds->Post();
+}
+
+void TOperatorSet::UpdateOperator(const QString& loginId, const QString& password,
+                                  const QString& name, const QString& contact, const QString& note,
+                                  const QString& rights)
+{
+    TDBParameters params{MakeParam(QStringLiteral("LoginId"), loginId),
+                         MakeParam(QStringLiteral("Name"), name),
+                         MakeParam(QStringLiteral("Contact"), contact),
+                         MakeParam(QStringLiteral("Note"), note),
+                         MakeParam(QStringLiteral("Rights"), rights)};
+    QString hash;
+    if (password.isEmpty()) {
+        Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,"
+                                          "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
+                           params);
+    } else {
+        hash = PasswordHash::Make(password);
+        params << MakeParam(QStringLiteral("Password"), hash);
+        Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
+                                          "Contact=:Contact,[Note]=:Note,Rights=:Rights "
+                                          "where LoginId=:LoginId"),
+                           params);
+    }
+    if (!Locate(loginId))
+        return;
+    DataSet()->Edit();
+    NameField->SetValue(name);
+    if (!hash.isEmpty())
+        PasswdField->SetValue(hash);
+    ContactField->SetValue(contact);
+    NoteField->SetValue(note);
+    RightsField->SetValue(rights);
+    DataSet()->Post();
+}
+
+void TOperatorSet::DeleteOperator(const QString& loginId)
+{
+    Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
+                       {MakeParam(QStringLiteral("LoginId"), loginId)});
+    if (Locate(loginId))
+        DataSet()->Delete();
+}
+
+bool TOperatorSet::Locate(const QString& loginId)
+{
+    TDataSet* ds = DataSet();
+    for (int i = 0; i < ds->RecordCount(); ++i) {
+        if (ds->RowText(ds->PhysicalRow(i), UserIdField->Index()) == loginId) {
+            ds->SetRecNo(i);
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/afrm.h"
+
+class QLineEdit;
+class TOperator;
+
+// "更改密码": the current password and the new one twice.
+class TPasswordChangerFrm : public TADlgFrm
+{
+    Q_OBJECT
+public:
+    explicit TPasswordChangerFrm(QWidget* parent = nullptr);
+    void SetUser(const QString& loginId);
+    QString CurrentPassword() const;
+    QString NewPassword() const;
+
+protected:
+    bool CheckEntries() override;
+
+private:
+    QLineEdit* m_user;
+    QLineEdit* m_current;
+    QLineEdit* m_new1;
+    QLineEdit* m_new2;
+};
+
+// The password change command: asks until the current password is right or the user cancels.
+void ChangePassword(TOperator& op, QWidget* parent = nullptr);
