@@ -1,4 +1,20 @@
+#include "admin/companyinfofrm.h"
 #include "app/afrm.h"
+#include "app/mainfrm.h"
+#include "data/keyvalue.h"
+#include "operators/loginfrm.h"
+#include "operators/operator.h"
+#include "operators/operatorset.h"
+#include "support/feedbackfrm.h"
+#include "support/tipsfrm.h"
+#include "testhome.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QPushButton>
 #include "app/application.h"
 #include "app/dbconfigfrm.h"
 #include "app/helpbrowser.h"
@@ -73,6 +89,11 @@ private slots:
     void dialogKeys();
     void helpPages();
     void toolWindowFreesItself();
+    void mainWindowStatusAndRelogin();
+    void editMenuAndViewToggles();
+    void guardedCommands();
+    void closeProcessing();
+    void firstPrompts();
 };
 
 void TstApp::buildString()
@@ -171,6 +192,8 @@ void TstApp::portThatIsNoNumber()
 void TstApp::uncaughtErrorsAreShown()
 {
     TFakeMessages messages;
+    int reports = 0;
+    SetModalHook([&](QDialog*) { return ++reports, int(QDialog::Rejected); });
     TThrower thrower;
     QEvent event(QEvent::User);
 
@@ -193,6 +216,8 @@ void TstApp::uncaughtErrorsAreShown()
     QTimer::singleShot(0, &thrower, [] {});
     QCoreApplication::processEvents();
     TApplication::SetErrorReports(false);
+    QCOMPARE(reports, 2); // Yes (the default answer here) opened the error report each time
+    SetModalHook(nullptr);
 }
 
 void TstApp::dialogKeys()
@@ -242,6 +267,150 @@ void TstApp::toolWindowFreesItself()
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window.isNull());
+}
+
+namespace {
+// Answers the login dialog with `id` and `password` (Cancel when `id` is empty).
+TModalHook LoginAs(const QString& id, const QString& password)
+{
+    return [id, password](QDialog* d) {
+        auto* login = qobject_cast<TLoginFrm*>(d);
+        if (!login || id.isEmpty())
+            return int(QDialog::Rejected);
+        login->LoginIdBox()->setEditText(id);
+        login->PasswordEdit()->setText(password);
+        login->accept();
+        return login->result();
+    };
+}
+} // namespace
+
+void TstApp::mainWindowStatusAndRelogin()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",10,");
+    TOperatorSet().AddOperator("li", "l1", "", "", "", "");
+    TmainFrm main;
+    QCOMPARE(main.StatusPanel(0)->text(), HomeFolder::DefaultDatabase());
+    SetModalHook(LoginAs("wang", "w1"));
+    QVERIFY(main.Login());
+    QCOMPARE(main.StatusPanel(1)->text(), QString("wang"));
+    SetModalHook(LoginAs("", ""));
+    main.ReloginClick(); // cancelled: still wang
+    QCOMPARE(main.StatusPanel(1)->text(), QString("wang"));
+    QCOMPARE(CurrentOperator().LoginId, QString("wang"));
+    SetModalHook(LoginAs("li", "l1"));
+    main.ReloginClick();
+    QCOMPARE(main.StatusPanel(1)->text(), QString("li"));
+    // Panel 0 takes what the other three leave, at any width.
+    main.show();
+    for (int width : {900, 1300}) {
+        main.resize(width, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(main.StatusPanel(1)->width(), 50);
+        QCOMPARE(main.StatusPanel(3)->width(), 200);
+        QVERIFY(main.StatusPanel(0)->width() > width - 50 - 50 - 200 - 60);
+    }
+    QCOMPARE(main.windowTitle(), QString(" - 网络版 1.2"));
+    main.hide();
+}
+
+void TstApp::editMenuAndViewToggles()
+{
+    TTestHome home;
+    TmainFrm main;
+    for (int i = 0; i < 2; ++i) {
+        emit main.EditMenu()->aboutToShow();
+        QCOMPARE(main.EditMenu()->actions().size(), 1 + main.ClientListMenu()->actions().size());
+    }
+    QCOMPARE(main.EditMenu()->actions().at(1)->text(), QString("添加"));
+    main.show();
+    QAction* status = main.Action("N33");
+    QVERIFY(status->isChecked());
+    status->trigger();
+    QVERIFY(!main.statusBar()->isVisible());
+    QVERIFY(!status->isChecked());
+    status->trigger();
+    QVERIFY(main.statusBar()->isVisible());
+    QVERIFY(status->isChecked());
+    // The hidden items stay hidden; commands of later windows are there, disabled.
+    QVERIFY(!main.Action("N39")->isVisible());
+    QVERIFY(!main.Action("N48")->isVisible());
+    QVERIFY(!main.Action("N42")->isVisible());
+    QVERIFY(!main.Action("N5")->isEnabled());
+    main.hide();
+}
+
+void TstApp::guardedCommands()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",10,");
+    CurrentOperator().LoadByLoginId("wang");
+    TmainFrm main;
+    int shown = 0;
+    bool okEnabled = true;
+    SetModalHook([&](QDialog* d) {
+        ++shown;
+        if (auto* company = qobject_cast<TCompanyInfoFrm*>(d))
+            okEnabled = company->OkButton()->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    // Without right 2 the operator list does not open.
+    QVERIFY_THROWS_EXCEPTION(EAbort, main.OperatorsClick());
+    QCOMPARE(shown, 0);
+    QVERIFY(messages.texts.last().contains("(2)"));
+    // Without right 5 the company profile opens read-only.
+    main.CompanyClick();
+    QCOMPARE(shown, 1);
+    QVERIFY(!okEnabled);
+    CurrentOperator().LoadByLoginId("sa");
+    main.CompanyClick();
+    QVERIFY(okEnabled);
+    main.OperatorsClick();
+    QCOMPARE(shown, 3);
+}
+
+void TstApp::closeProcessing()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    QStringList shown;
+    SetModalHook([&](QDialog* d) { return shown << d->objectName(), int(QDialog::Rejected); });
+    {
+        TmainFrm main;
+        main.show();
+        main.close();
+        QVERIFY(shown.isEmpty());
+        QVERIFY(!TDatabase::Instance().IsConnected());
+    }
+    KeyValues().SetValue(TKeyValue::FeedbackPrompt, true); // reconnects
+    {
+        TmainFrm main;
+        main.show();
+        main.close();
+        QCOMPARE(shown, QStringList({"FeedbackFrm"}));
+        QVERIFY(!TDatabase::Instance().IsConnected());
+    }
+}
+
+void TstApp::firstPrompts()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",10,");
+    QStringList shown;
+    SetModalHook([&](QDialog* d) { return shown << d->objectName(), int(QDialog::Rejected); });
+    TmainFrm main;
+    KeyValues().SetValue(TKeyValue::DailyTipPrompt, false);
+    CurrentOperator().LoadByLoginId("wang"); // no right 5: no company dialog
+    TStartup::RunFirstPrompts(&main);
+    QCOMPARE(shown, QStringList());
+    CurrentOperator().LoadByLoginId("sa");
+    KeyValues().SetValue(TKeyValue::DailyTipPrompt, true);
+    TStartup::RunFirstPrompts(&main); // company first, then the tip
+    QCOMPARE(shown, QStringList({"CompanyInfoFrm", "TipsFrm"}));
 }
 
 int main(int argc, char* argv[])
