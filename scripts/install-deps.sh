@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   unixodbc tdsodbc freetds-bin
   postgresql
-  xvfb xauth x11vnc fonts-wqy-zenhei qt6-translations-l10n
+  xvfb xauth x11vnc fonts-wqy-zenhei qt6-translations-l10n adwaita-icon-theme
 )
 
 missing=()

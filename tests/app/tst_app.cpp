@@ -256,7 +256,11 @@ void TstApp::helpPages()
     QVERIFY(help->Text().contains("主窗口"));
     login.ShowHelp();
     QVERIFY(help->CurrentPage().endsWith("/help/Login.htm"));
-    QVERIFY(help->Text().contains("没有找到帮助页面")); // that page is not written yet
+    QVERIFY(help->Text().contains("每次启动程序时都要登陆"));
+    TADlgFrm unknown;
+    unknown.setObjectName("NoSuchPageFrm");
+    unknown.ShowHelp();
+    QVERIFY(help->Text().contains("没有找到帮助页面"));
     help->close();
 }
 
