@@ -15,17 +15,12 @@ TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : TADlgFrm(parent)
     setObjectName(QStringLiteral("CompanyInfoFrm"));
     setWindowTitle(QStringLiteral("公司信息"));
     auto* form = new QFormLayout(Body());
-    const auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(Body());
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    m_company = edit("EdtCompany1");
-    m_lawman = edit("EdtLawMan1");
-    m_tel = edit("EdtTel1");
-    m_fax = edit("EdtFax1");
-    m_address = edit("EdtAddress1");
-    m_zip = edit("edtZip1");
+    m_company = NamedEdit(Body(), "EdtCompany1");
+    m_lawman = NamedEdit(Body(), "EdtLawMan1");
+    m_tel = NamedEdit(Body(), "EdtTel1");
+    m_fax = NamedEdit(Body(), "EdtFax1");
+    m_address = NamedEdit(Body(), "EdtAddress1");
+    m_zip = NamedEdit(Body(), "edtZip1");
     m_profile = new QPlainTextEdit(Body());
     m_profile->setObjectName(QStringLiteral("MemIntrol1"));
     m_profile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

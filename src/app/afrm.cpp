@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -48,6 +49,15 @@ QFrame* Line(QWidget* owner)
 }
 
 } // namespace
+
+QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
 
 TaFrm::TaFrm(QWidget* parent) : QDialog(parent)
 {

@@ -3,8 +3,12 @@
 #include <QDialog>
 #include <QWidget>
 
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+// A line edit with its control name; `password` shows "*" for each character.
+QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password = false);
 
 // The base of every window: the system font, the help command and the keys every window
 // understands: Enter moves to the next field, Ctrl+Enter confirms, F1 opens the window's help.

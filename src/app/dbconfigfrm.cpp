@@ -21,15 +21,6 @@
 
 namespace {
 
-QLineEdit* Edit(QWidget* parent, const char* name, bool password = false)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    if (password)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-
 // Enter moves to the next control, as in every form of the system.
 class TEnterMovesFocus : public QObject
 {
@@ -90,23 +81,11 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     root->addWidget(group);
 
     // Page 0: SQL Server.
-    auto* mssql = new QWidget(m_pages);
-    mssql->setObjectName(QStringLiteral("mssql"));
-    auto* f0 = new QFormLayout(mssql);
-    m_mssqlServer = Edit(mssql, "mssqlServerEdit1");
-    m_mssqlPort = Edit(mssql, "mssqlPortEdit1");
-    m_mssqlDb = Edit(mssql, "mssqlDbEdit1");
-    m_mssqlUser = Edit(mssql, "mssqlUserEdit1");
-    m_mssqlPw = Edit(mssql, "mssqlPwEdit1", true);
-    m_smart = new QCheckBox(QStringLiteral("采用智能连接"), mssql);
+    QFormLayout* f0 = ServerPage(QStringLiteral("mssql"), m_mssqlServer, m_mssqlPort, m_mssqlDb,
+                                 m_mssqlUser, m_mssqlPw);
+    m_smart = new QCheckBox(QStringLiteral("采用智能连接"), m_pages->widget(0));
     m_smart->setObjectName(QStringLiteral("CheckBox1"));
-    f0->addRow(QStringLiteral("服务器"), m_mssqlServer);
-    f0->addRow(QStringLiteral("端口"), m_mssqlPort);
-    f0->addRow(QStringLiteral("数据库名"), m_mssqlDb);
-    f0->addRow(QStringLiteral("登陆名"), m_mssqlUser);
-    f0->addRow(QStringLiteral("密 码"), m_mssqlPw);
     f0->addRow(QString(), m_smart);
-    m_pages->addWidget(mssql);
 
     // Page 1: a SQLite database file.
     auto* file = new QWidget(m_pages);
@@ -114,7 +93,7 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     auto* f1 = new QFormLayout(file);
     m_jetDefault = new QCheckBox(QStringLiteral("使用默认连接"), file);
     m_jetDefault->setObjectName(QStringLiteral("jetDefaultCheckBox1"));
-    m_jetFile = Edit(file, "jetfileEdit1");
+    m_jetFile = NamedEdit(file, "jetfileEdit1");
     m_jetFileButton = new QPushButton(QStringLiteral("..."), file);
     m_jetFileButton->setObjectName(QStringLiteral("jetFileButton1"));
     m_jetFileButton->setFixedWidth(32);
@@ -129,27 +108,14 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     auto* dip = new QWidget(m_pages);
     dip->setObjectName(QStringLiteral("mqdip"));
     auto* f2 = new QFormLayout(dip);
-    m_dipUrl = Edit(dip, "edtDipUrl1");
-    m_dipUser = Edit(dip, "edtDipUser1");
+    m_dipUrl = NamedEdit(dip, "edtDipUrl1");
+    m_dipUser = NamedEdit(dip, "edtDipUser1");
     f2->addRow(QStringLiteral("DIP地址"), m_dipUrl);
     f2->addRow(QStringLiteral("DIP用户"), m_dipUser);
     m_pages->addWidget(dip);
 
     // Page 3: PostgreSQL.
-    auto* pg = new QWidget(m_pages);
-    pg->setObjectName(QStringLiteral("pgsql"));
-    auto* f3 = new QFormLayout(pg);
-    m_pgServer = Edit(pg, "pgServerEdit1");
-    m_pgPort = Edit(pg, "pgPortEdit1");
-    m_pgDb = Edit(pg, "pgDbEdit1");
-    m_pgUser = Edit(pg, "pgUserEdit1");
-    m_pgPw = Edit(pg, "pgPwEdit1", true);
-    f3->addRow(QStringLiteral("服务器"), m_pgServer);
-    f3->addRow(QStringLiteral("端口"), m_pgPort);
-    f3->addRow(QStringLiteral("数据库名"), m_pgDb);
-    f3->addRow(QStringLiteral("登陆名"), m_pgUser);
-    f3->addRow(QStringLiteral("密 码"), m_pgPw);
-    m_pages->addWidget(pg);
+    ServerPage(QStringLiteral("pg"), m_pgServer, m_pgPort, m_pgDb, m_pgUser, m_pgPw);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -189,6 +155,29 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     m_provider->setCurrentIndex(c.providerIdx);
     m_pages->setCurrentIndex(c.providerIdx);
     setFixedSize(sizeHint().expandedTo(QSize(460, 0)));
+}
+
+QFormLayout* TDBConfigFrm::ServerPage(const QString& prefix, QLineEdit*& server, QLineEdit*& port,
+                                      QLineEdit*& database, QLineEdit*& user, QLineEdit*& password)
+{
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(prefix == QLatin1String("pg") ? QStringLiteral("pgsql") : prefix);
+    auto* form = new QFormLayout(page);
+    const auto edit = [&](const char* what, bool hidden) {
+        return NamedEdit(page, (prefix + QLatin1String(what)).toLatin1().constData(), hidden);
+    };
+    server = edit("ServerEdit1", false);
+    port = edit("PortEdit1", false);
+    database = edit("DbEdit1", false);
+    user = edit("UserEdit1", false);
+    password = edit("PwEdit1", true);
+    form->addRow(QStringLiteral("服务器"), server);
+    form->addRow(QStringLiteral("端口"), port);
+    form->addRow(QStringLiteral("数据库名"), database);
+    form->addRow(QStringLiteral("登陆名"), user);
+    form->addRow(QStringLiteral("密 码"), password);
+    m_pages->addWidget(page);
+    return form;
 }
 
 void TDBConfigFrm::DefaultConnectionChanged()

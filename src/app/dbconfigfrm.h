@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -28,6 +29,9 @@ public slots:
     void OkClick();
 
 private:
+    // A page of server, port, database, login and password, its edits named after `prefix`.
+    QFormLayout* ServerPage(const QString& prefix, QLineEdit*& server, QLineEdit*& port,
+                            QLineEdit*& database, QLineEdit*& user, QLineEdit*& password);
     void DefaultConnectionChanged();
     void ChooseFile();
 

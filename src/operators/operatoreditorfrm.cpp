@@ -17,19 +17,12 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
     setWindowTitle(QStringLiteral("操作员属性"));
     auto* row = new QHBoxLayout(Body());
     auto* form = new QFormLayout;
-    const auto edit = [this](const char* name, bool hidden) {
-        auto* e = new QLineEdit(Body());
-        e->setObjectName(QString::fromLatin1(name));
-        if (hidden)
-            e->setEchoMode(QLineEdit::Password);
-        return e;
-    };
-    m_userId = edit("edtUserId1", false);
-    m_password1 = edit("edtPassword1", true);
-    m_password2 = edit("edtPassword2", true);
-    m_name = edit("edtName1", false);
-    m_contact = edit("edtContact1", false);
-    m_note = edit("edtNote1", false);
+    m_userId = NamedEdit(Body(), "edtUserId1");
+    m_password1 = NamedEdit(Body(), "edtPassword1", true);
+    m_password2 = NamedEdit(Body(), "edtPassword2", true);
+    m_name = NamedEdit(Body(), "edtName1");
+    m_contact = NamedEdit(Body(), "edtContact1");
+    m_note = NamedEdit(Body(), "edtNote1");
     form->addRow(QStringLiteral("登陆名"), m_userId);
     form->addRow(QStringLiteral("密码"), m_password1);
     form->addRow(QStringLiteral("验证密码"), m_password2);

@@ -13,18 +13,11 @@ TPasswordChangerFrm::TPasswordChangerFrm(QWidget* parent) : TADlgFrm(parent)
     setObjectName(QStringLiteral("PasswordChangerFrm"));
     setWindowTitle(QStringLiteral("更改密码"));
     auto* form = new QFormLayout(Body());
-    const auto edit = [this](const char* name, bool hidden) {
-        auto* e = new QLineEdit(Body());
-        e->setObjectName(QString::fromLatin1(name));
-        if (hidden)
-            e->setEchoMode(QLineEdit::Password);
-        return e;
-    };
-    m_user = edit("edtUser1", false);
+    m_user = NamedEdit(Body(), "edtUser1");
     m_user->setEnabled(false);
-    m_current = edit("edtPassword1", true);
-    m_new1 = edit("edtNewPassword1", true);
-    m_new2 = edit("edtNewPassword2", true);
+    m_current = NamedEdit(Body(), "edtPassword1", true);
+    m_new1 = NamedEdit(Body(), "edtNewPassword1", true);
+    m_new2 = NamedEdit(Body(), "edtNewPassword2", true);
     form->addRow(QStringLiteral("当前用户"), m_user);
     form->addRow(QStringLiteral("当前密码"), m_current);
     form->addRow(QStringLiteral("新密码"), m_new1);

@@ -51,20 +51,23 @@ QString TBuggerFrm::ReportText() const
     return m_memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-bool TBuggerFrm::CheckEntries()
+bool SubmitReport(const QString& text, const QString& success, void (*show)(const QString&))
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString reply;
     bool notConfigured = false;
-    const bool sent = Reports::SendReport(ReportText(), reply, &notConfigured);
+    const bool sent = Reports::SendReport(text, reply, &notConfigured);
     QApplication::restoreOverrideCursor();
-    if (sent) {
-        ShowInfo(QStringLiteral("报告成功！我们会尽快处理并与您联系，谢谢！"));
-        return true;
-    }
-    if (notConfigured)
-        ShowInfo(Maker::NotConfigured(QStringLiteral("错误报告的网址")));
+    if (sent)
+        show(success);
+    else if (notConfigured)
+        show(Maker::NotConfigured(QStringLiteral("报告的网址")));
     else
-        ShowInfo(reply.isEmpty() ? Reports::SendFailedMessage() : reply);
-    return false;
+        show(reply.isEmpty() ? Reports::SendFailedMessage() : reply);
+    return sent;
+}
+
+bool TBuggerFrm::CheckEntries()
+{
+    return SubmitReport(ReportText(), QStringLiteral("报告成功！我们会尽快处理并与您联系，谢谢！"), ShowInfo);
 }

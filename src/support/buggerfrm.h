@@ -19,3 +19,7 @@ protected:
 private:
     QPlainTextEdit* m_memo;
 };
+
+// Sends a report from a window: hourglass while posting, then `success`, the server's answer,
+// or why it could not be sent, through `show`. True when the page accepted it.
+bool SubmitReport(const QString& text, const QString& success, void (*show)(const QString&));

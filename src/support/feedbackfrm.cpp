@@ -3,7 +3,7 @@
 #include "admin/company.h"
 #include "data/keyvalue.h"
 #include "data/messages.h"
-#include "support/maker.h"
+#include "support/buggerfrm.h"
 #include "support/reports.h"
 
 #include <QApplication>
@@ -41,17 +41,12 @@ TFeedbackFrm::TFeedbackFrm(QWidget* parent) : TADlgFrm(parent)
     layout->addWidget(m_note, 1);
     layout->addWidget(new QLabel(QStringLiteral("请留下您的联系方式(不是必须)"), Body()));
     auto* form = new QFormLayout;
-    const auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(Body());
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    m_company = edit("edtCompany1");
-    m_address = edit("edtAddress1");
-    m_zip = edit("edtZip1");
-    m_linkman = edit("edtLinkman1");
-    m_linkTel = edit("edtLinkTel1");
-    m_email = edit("edtEmail1");
+    m_company = NamedEdit(Body(), "edtCompany1");
+    m_address = NamedEdit(Body(), "edtAddress1");
+    m_zip = NamedEdit(Body(), "edtZip1");
+    m_linkman = NamedEdit(Body(), "edtLinkman1");
+    m_linkTel = NamedEdit(Body(), "edtLinkTel1");
+    m_email = NamedEdit(Body(), "edtEmail1");
     form->addRow(QStringLiteral("用户名称："), m_company);
     form->addRow(QStringLiteral("通信地址："), m_address);
     form->addRow(QStringLiteral("邮政编码："), m_zip);
@@ -89,18 +84,5 @@ QString TFeedbackFrm::FeedbackText() const
 
 bool TFeedbackFrm::CheckEntries()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString reply;
-    bool notConfigured = false;
-    const bool sent = Reports::SendReport(FeedbackText(), reply, &notConfigured);
-    QApplication::restoreOverrideCursor();
-    if (sent) {
-        ShowError(QStringLiteral(":) 反馈成功！谢谢您的支持！"));
-        return true;
-    }
-    if (notConfigured)
-        ShowError(Maker::NotConfigured(QStringLiteral("反馈报告的网址")));
-    else
-        ShowError(reply.isEmpty() ? Reports::SendFailedMessage() : reply);
-    return false;
+    return SubmitReport(FeedbackText(), QStringLiteral(":) 反馈成功！谢谢您的支持！"), ShowError);
 }
