@@ -9,3 +9,17 @@ class QDialog;
 int ExecModal(QDialog* dialog);
 using TModalHook = std::function<int(QDialog*)>;
 void SetModalHook(TModalHook hook);
+
+class QString;
+class QWidget;
+
+// Asking for a file to write and opening a finished document go through hooks as well, so tests
+// choose the file and no desktop program is started.
+QString AskSaveFileName(QWidget* parent, const QString& title, const QString& suggested,
+                        const QString& filter);
+using TSaveFileHook = std::function<QString(const QString& suggested)>;
+void SetSaveFileHook(TSaveFileHook hook);
+// Opens a file with the desktop's default program; false when none took it.
+bool OpenDocument(const QString& path);
+using TOpenHook = std::function<bool(const QString& path)>;
+void SetOpenHook(TOpenHook hook);

@@ -661,3 +661,13 @@ size_t TDataSet::MemoryUsage() const
         bytes += c->MemoryUsage();
     return bytes;
 }
+
+int TDataSet::FindRow(const QString& filterText, int from, int step) const
+{
+    RequireActive();
+    const auto filter = TRowFilter::Compile(filterText, *this);
+    for (int i = from; i >= 0 && i < int(m_view.size()); i += step)
+        if (filter->Matches(m_view[size_t(i)]))
+            return i;
+    return -1;
+}

@@ -91,6 +91,11 @@ public:
     // `master`; follows the master as it scrolls. nullptr removes the link.
     void SetMasterLink(TDataSet* master, const QString& masterField, const QString& detailField);
 
+    // Looks for a row shown that matches `filterText`, from view row `from` stepping by `step`
+    // (1 forward, -1 backward), without filtering the rows. Returns the view row or -1; raises
+    // EError when the text does not parse.
+    int FindRow(const QString& filterText, int from, int step) const;
+
     // Values by position, for grids, exports and reports, without moving the current row.
     int PhysicalRow(int viewRow) const { return m_view[size_t(viewRow)]; }
     int ViewRowOf(int physicalRow) const; // -1 when not shown
