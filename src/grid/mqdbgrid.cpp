@@ -37,6 +37,12 @@ TmqDBGrid::TmqDBGrid(QWidget* parent)
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    // Stored layouts hold exact pixel widths, narrow ones included.
+    horizontalHeader()->setMinimumSectionSize(1);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (size > 0 && column < m_model->columnCount())
+            m_model->SetWidth(column, size);
+    });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TmqDBGrid::TitleClick);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -100,8 +106,9 @@ TGridColumns TmqDBGrid::Columns() const
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         TGridColumn c = m_model->Columns()[size_t(logical)];
-        c.Width = columnWidth(logical);
         c.Visible = !isColumnHidden(logical);
+        if (c.Visible)
+            c.Width = columnWidth(logical);
         columns.push_back(c);
     }
     return columns;

@@ -22,6 +22,8 @@ public:
     // A marker shown after a column's title: 0 none, 1 ascending, 2 descending.
     void SetMarker(int column, int marker);
     int Marker(int column) const;
+    // Remembers a column's width (kept while the column is hidden).
+    void SetWidth(int column, int width) { m_columns[size_t(column)].Width = width; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,0 +1,443 @@
+#include "app/application.h"
+#include "app/modal.h"
+#include "data/errors.h"
+#include "data/recordset.h"
+#include "grid/dbgrid.h"
+#include "grid/ehvisiblefrm.h"
+#include "grid/filterbuilder.h"
+#include "grid/filterfrm.h"
+#include "grid/gridcolumns.h"
+#include "grid/gridexport.h"
+#include "grid/recordsetmodel.h"
+#include "grid/sortfrm.h"
+#include "operators/operatorset.h"
+#include "testdb.h"
+#include "testhome.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class TGridClients : public TRecordSet
+{
+public:
+    TGridClients()
+    {
+        AddField(TFieldKind::Integer, "Id", "用户编码", false);
+        AddField(TFieldKind::String, "Name", "用户名称", true, 50);
+        AddField(TFieldKind::String, "Tel", "电话", true, 50);
+        AddField(TFieldKind::DateTime, "BuyDate", "购买日期", true);
+        AddField(TFieldKind::Integer, "Qty", "数量", true);
+        AddField(TFieldKind::Memo, "Note", "备注", false);
+    }
+};
+
+void Seed()
+{
+    const char* rows[][4] = {{"1", "张三", "010-1", "2006-12-25 09:30:00"},
+                             {"2", "<b>&Co", "a,\"b\"", "2006-12-24 00:00:00"},
+                             {"3", "李四", "010-3", "2007-01-02 00:00:00"}};
+    for (const auto& r : rows)
+        TDatabase::Instance().Execute("insert into client(Id, Name, Tel, BuyDate, Qty) values (:Id, :Name, :Tel, :BuyDate, :Qty)",
+                                      {MakeParam("Id", QString(r[0]).toInt()), MakeParam("Name", QString::fromUtf8(r[1])),
+                                       MakeParam("Tel", QString::fromUtf8(r[2])),
+                                       MakeParam("BuyDate", QDateTime::fromString(r[3], "yyyy-MM-dd HH:mm:ss")),
+                                       MakeParam("Qty", QString(r[0]).toInt() * 2)});
+}
+
+QStringList Names(TDataSet* ds)
+{
+    QStringList names;
+    for (int i = 0; i < ds->RecordCount(); ++i)
+        names << ds->RowText(ds->PhysicalRow(i), ds->FieldByName("Name")->Index());
+    return names;
+}
+
+} // namespace
+
+class TstGrid : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layoutText_data();
+    void layoutText();
+    void layoutStoredPerGrid();
+    void cellsAndCurrentRow();
+    void titleClicks();
+    void leftRightSkipHiddenColumns();
+    void columnChooser();
+    void htmlExport();
+    void xlsxExport();
+    void rights();
+    void sortDialog();
+    void filterTexts();
+    void findNextAndPrevious();
+};
+
+void TstGrid::layoutText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString defaults = "Name=True50\r\nTel=True50\r\nBuyDate=True18\r\nQty=True10\r\n";
+    QTest::newRow("none") << "" << defaults;
+    // Each line's column moves to the line's position.
+    QTest::newRow("hide and resize") << "Tel=False64\r\n" << "Tel=False64\r\nName=True50\r\nBuyDate=True18\r\nQty=True10\r\n";
+    QTest::newRow("order of the lines") << "Qty=True30\r\nName=True120\r\n"
+                                        << "Qty=True30\r\nTel=True50\r\nName=True120\r\nBuyDate=True18\r\n";
+    QTest::newRow("unknown fields ignored") << "Nope=True10\r\nTel=True70\r\n"
+                                            << "Name=True50\r\nTel=True70\r\nBuyDate=True18\r\nQty=True10\r\n";
+    QTest::newRow("no width stops there") << "Name=False90\r\nTel=True\r\nQty=False5\r\n"
+                                          << "Name=False90\r\nTel=True50\r\nBuyDate=True18\r\nQty=True10\r\n";
+    QTest::newRow("word in any case") << "Name=FALSE33\n" << "Name=False33\r\nTel=True50\r\nBuyDate=True18\r\nQty=True10\r\n";
+}
+
+void TstGrid::layoutText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TTestHome home;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TGridColumns columns = GridLayout::DefaultColumns(*rs.DataSet());
+    GridLayout::Apply(columns, text);
+    QCOMPARE(GridLayout::Compose(columns), expected);
+    // The grid applies and composes the same.
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    grid.ApplyLayoutText(text);
+    QCOMPARE(grid.LayoutText(), expected);
+    // Two columns of one field share a line with the later values.
+    TGridColumns twice = {columns[0], columns[0]};
+    twice[1].Width = 77;
+    QCOMPARE(GridLayout::Compose(twice), QString("%1=%2\r\n").arg(columns[0].FieldName, QString(columns[0].Visible ? "True" : "False") + "77"));
+}
+
+void TstGrid::layoutStoredPerGrid()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TDBGrid grid;
+    grid.SetRecordSet(&rs);
+    grid.SetGridNumber(0);
+    grid.LoadLayout(0); // nothing stored: the default columns
+    QCOMPARE(grid.Columns().size(), size_t(4));
+    grid.setColumnWidth(1, 99);
+    grid.horizontalHeader()->moveSection(2, 0); // BuyDate first
+    CurrentOperator().LoadByLoginId("sa");
+    grid.SaveLayoutClick(); // inserts
+    QCOMPARE(messages.texts.last(), QString("\r\n列样式保存成功.\t"));
+    grid.setColumnHidden(0, true);
+    QVERIFY(grid.SaveLayout(0)); // updates the same row
+    TRecordSet rows;
+    QCOMPARE(rows.Open("select F06 from syscols where F02=0"), 1);
+    QCOMPARE(rows.DataSet()->Field(0)->AsString(),
+             QString("BuyDate=True18\r\nName=False50\r\nTel=True99\r\nQty=True10\r\n"));
+    TDBGrid again;
+    again.SetRecordSet(&rs);
+    again.LoadLayout(0);
+    QCOMPARE(again.LayoutText(), rows.DataSet()->Field(0)->AsString());
+    CurrentOperator().Clear();
+}
+
+void TstGrid::cellsAndCurrentRow()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    TRecordSetModel* m = grid.Model();
+    QCOMPARE(m->rowCount(), 3);
+    QCOMPARE(m->data(m->index(0, 2), Qt::DisplayRole).toString(), QString("2006-12-25 09:30"));
+    QCOMPARE(m->data(m->index(1, 2), Qt::DisplayRole).toString(), QString("2006-12-24"));
+    QCOMPARE(m->data(m->index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+    // The grid follows the record set and the record set follows the grid.
+    rs.DataSet()->SetRecNo(2);
+    QCOMPARE(grid.currentIndex().row(), 2);
+    grid.setCurrentIndex(m->index(1, 0));
+    QCOMPARE(rs.DataSet()->RecNo(), 1);
+    // Rows added to the record set show at once.
+    rs.DataSet()->Append();
+    rs.FieldByName("Id")->SetValue(9);
+    rs.FieldByName("Name")->SetValue("新");
+    rs.DataSet()->Post();
+    QCOMPARE(m->rowCount(), 4);
+    QCOMPARE(grid.currentIndex().row(), 3);
+}
+
+void TstGrid::titleClicks()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    const QStringList original = Names(rs.DataSet());
+    grid.TitleClick(0); // Name ascending
+    QCOMPARE(rs.DataSet()->Sort(), QString("Name"));
+    grid.TitleClick(1); // then Tel ascending
+    grid.TitleClick(1); // Tel descending
+    QCOMPARE(grid.MarkerSortText(), QString("Name, Tel DESC "));
+    grid.TitleClick(1);
+    grid.TitleClick(0); // descending
+    grid.TitleClick(0); // none: the order of the statement again
+    QCOMPARE(rs.DataSet()->Sort(), QString());
+    QCOMPARE(Names(rs.DataSet()), original);
+    QCOMPARE(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("用户名称"));
+}
+
+void TstGrid::leftRightSkipHiddenColumns()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    grid.setColumnHidden(1, true);
+    grid.show();
+    grid.setCurrentIndex(grid.Model()->index(0, 0));
+    QTest::keyClick(&grid, Qt::Key_Left); // nothing to the left
+    QCOMPARE(grid.currentIndex().column(), 0);
+    QTest::keyClick(&grid, Qt::Key_Right); // over the hidden Tel
+    QCOMPARE(grid.currentIndex().column(), 2);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QCOMPARE(grid.currentIndex().column(), 0);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(rs.DataSet()->RecNo(), 1);
+}
+
+void TstGrid::columnChooser()
+{
+    TTestHome home;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    CurrentOperator().LoadByLoginId("sa");
+    SetModalHook([](QDialog* d) {
+        auto* chooser = static_cast<TehVisibleFrm*>(d);
+        chooser->Toggle(1); // hide Tel
+        chooser->Toggle(3); // hide Qty
+        chooser->accept();
+        return chooser->result();
+    });
+    grid.PickColumnsClick();
+    QVERIFY(grid.isColumnHidden(1));
+    QVERIFY(grid.isColumnHidden(3));
+    QVERIFY(!grid.isColumnHidden(0));
+    CurrentOperator().Clear();
+}
+
+void TstGrid::htmlExport()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    const QString path = home.File("list.html");
+    GridExport::WriteHtml(path, rs.DataSet(), grid.Columns());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    file.close();
+    QVERIFY(html.startsWith("<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title></title>\r\n"));
+    QVERIFY(html.contains("<td nowrap>用户名称&nbsp;</td>\r\n"));
+    QVERIFY(html.contains("<td nowrap>&lt;b&gt;&amp;Co&nbsp;</td>"));
+    QVERIFY(!html.contains("<b>&Co"));
+    QCOMPARE(html.count("<tr>"), 4);
+    // A closed data set gives the header alone.
+    rs.DataSet()->Close();
+    messages.answers << TMessageService::Cancel;
+    SetSaveFileHook([&](const QString&) { return home.File("closed.html"); });
+    grid.ExportToHtml();
+    QFile closed(home.File("closed.html"));
+    QVERIFY(closed.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(closed.readAll()).count("<tr>"), 1);
+    QCOMPARE(messages.texts.last(), QString("\r\n导出成功,是否现在就打开?    "));
+    SetSaveFileHook(nullptr);
+}
+
+void TstGrid::xlsxExport()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    grid.setColumnHidden(1, true);
+    QString opened;
+    SetSaveFileHook([&](const QString& suggested) {
+        [&] { QVERIFY(suggested.endsWith(".xlsx")); }();
+        return home.File("list.xlsx");
+    });
+    SetOpenHook([&](const QString& path) { return opened = path, false; });
+    grid.ExportToExcel();
+    SetSaveFileHook(nullptr);
+    SetOpenHook(nullptr);
+    QCOMPARE(opened, home.File("list.xlsx"));
+    QVERIFY(messages.texts.last().contains(home.File("list.xlsx"))); // no program to open it
+    // Read the workbook back.
+    QProcess unzip;
+    unzip.start("unzip", {"-p", home.File("list.xlsx"), "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/styles.xml"});
+    QVERIFY(unzip.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    QVERIFY(xml.contains("用户名称"));
+    QVERIFY(xml.contains("&lt;b&gt;&amp;Co"));
+    QVERIFY(xml.contains("2006-12-25 09:30"));
+    QVERIFY(!xml.contains("010-1")); // the hidden Tel column is not exported
+    QVERIFY(xml.contains("formatCode=\"@\"") || xml.contains("numFmtId=\"49\""));
+    QVERIFY(xml.contains("t=\"s\"")); // cells are strings
+}
+
+void TstGrid::rights()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w", "", "", "", ",4,");
+    CurrentOperator().LoadByLoginId("wang");
+    TGridClients rs;
+    rs.Open("select * from client");
+    TDBGrid grid;
+    grid.SetRecordSet(&rs);
+    QVERIFY_THROWS_EXCEPTION(EAbort, grid.SaveToHtmlClick()); // has 4, lacks 10004
+    QVERIFY(messages.texts.last().contains("(10004)"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, grid.SaveLayoutClick());
+    QVERIFY(messages.texts.last().contains("(3)"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, grid.PickColumnsClick());
+    QVERIFY(messages.texts.last().contains("(10008)"));
+    CurrentOperator().Clear();
+    // A closed data set is reported before anything else.
+    TmqDBGrid bare;
+    bare.SortClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n系统错误: 没有为DBGrid指定DataSource对象,请与作者联系!\t"));
+    TGridClients closed;
+    bare.SetRecordSet(&closed);
+    bare.SortClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n系统提示: 请先打开数据再操作!\t"));
+}
+
+void TstGrid::sortDialog()
+{
+    TTestHome home;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TSortFrm dialog;
+    dialog.LoadFields(rs.DataSet(), true);
+    QCOMPARE(dialog.Grid()->rowCount(), 5); // the memo is not offered, the hidden Id is
+    QCOMPARE(dialog.SortString(), QString());
+    dialog.SetSortString("Tel DESC, Name");  // a name without a word is ascending
+    QCOMPARE(dialog.FieldNameAt(0), QString("Tel"));
+    QCOMPARE(dialog.FieldNameAt(1), QString("Name"));
+    QCOMPARE(dialog.Grid()->item(0, 1)->text(), QString("降序"));
+    QCOMPARE(dialog.SortString(), QString("Tel DESC,Name ASC"));
+    dialog.CycleRow(0); // descending -> none
+    dialog.CycleRow(4); // Qty: none -> ascending
+    QCOMPARE(dialog.SortString(), QString("Name ASC,Qty ASC"));
+    dialog.MoveRow(4, 0);
+    QCOMPARE(dialog.SortString(), QString("Qty ASC,Name ASC"));
+    TSortFrm other;
+    other.LoadFields(rs.DataSet(), true);
+    other.SetSortString("Nope ASC,Id DESC,Qty"); // not offered: skipped
+    QCOMPARE(other.SortString(), QString("Id DESC,Qty ASC"));
+}
+
+void TstGrid::filterTexts()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TDataSet* ds = rs.DataSet();
+    TFilterBuilder b;
+    QCOMPARE(b.GetFilterStr(), QString());
+    b.Add(*ds, 1, TFilterBuilder::Contains, "abc");
+    b.SetBracket(0, "(");
+    b.SetConnector(0, " or");
+    b.Add(*ds, 1, TFilterBuilder::Contains, "def");
+    b.SetBracket(1, ")");
+    QCOMPARE(b.GetFilterStr(), QString(" (Name like '%abc%' or Name like '%def%')"));
+    QCOMPARE(b.Lines().first(), QString("(用户名称包含\"abc\" 或者"));
+    TFilterBuilder d;
+    d.Add(*ds, 3, TFilterBuilder::Greater, "2006-12-25");
+    d.Add(*ds, 1, TFilterBuilder::BeginsWith, "O'B");
+    d.SetConnector(0, " and");
+    d.SetConnector(1, " and"); // a trailing connector is not passed on
+    QCOMPARE(d.GetFilterStr(), QString(" BuyDate > '2006-12-25' and Name like 'O''B%'"));
+    QCOMPARE(d.Lines().at(1), QString("用户名称以\"O'B\"开头 并且"));
+    ds->SetFilter(d.GetFilterStr()); // parses
+    ds->SetFilter(b.GetFilterStr());
+    QCOMPARE(ds->RecordCount(), 0);
+    // Through the dialog: a quote typed in a value filters for the quote.
+    TFilterFrm dialog(ds, TFilterFrm::FilterMode);
+    dialog.ChooseField(1);
+    dialog.ChooseOperator(TFilterBuilder::Contains);
+    dialog.SetTextValue("&C");
+    dialog.AddClick();
+    dialog.ChooseField(4);
+    dialog.ChooseOperator(TFilterBuilder::GreaterEqual);
+    dialog.SetTextValue("4");
+    dialog.AddClick();
+    dialog.SelectLine(0);
+    dialog.Lines()->setCurrentRow(0);
+    dialog.SetConnector(" and");
+    QCOMPARE(dialog.GetFilterStr(), QString(" Name like '%&C%' and Qty >= 4"));
+    ds->SetFilter(dialog.GetFilterStr());
+    QCOMPARE(Names(ds), QStringList({"<b>&Co"}));
+    dialog.ClearClick();
+    dialog.ClearClick();
+    QCOMPARE(dialog.Lines()->count(), 0);
+    QCOMPARE(dialog.BottomText(), QString());
+}
+
+void TstGrid::findNextAndPrevious()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TDataSet* ds = rs.DataSet();
+    TFilterFrm dialog(ds, TFilterFrm::FindMode);
+    dialog.ChooseField(4);
+    dialog.ChooseOperator(TFilterBuilder::GreaterEqual);
+    dialog.SetTextValue("2");
+    dialog.AddClick();
+    QVERIFY(dialog.StartFind());
+    QCOMPARE(ds->RecNo(), 0);
+    dialog.SetDirection(0);
+    QVERIFY(dialog.FindNext());
+    QCOMPARE(ds->RecNo(), 1);
+    dialog.SetDirection(3);
+    QVERIFY(dialog.FindNext());
+    QCOMPARE(ds->RecNo(), 2);
+    dialog.SetDirection(0);
+    QVERIFY(!dialog.FindNext());
+    QCOMPARE(messages.texts.last(), QString("\r\n\r\n没有找到相匹配的下一条记录.    \t"));
+    dialog.SetDirection(1);
+    QVERIFY(dialog.FindNext());
+    QCOMPARE(ds->RecNo(), 1);
+}
+
+int main(int argc, char* argv[])
+{
+    TApplication app(argc, argv);
+    TstGrid t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_grid.moc"
