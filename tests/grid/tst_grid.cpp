@@ -2,6 +2,8 @@
 #include "app/modal.h"
 #include "data/errors.h"
 #include "data/recordset.h"
+#include "grid/dataexport.h"
+#include "grid/dataexporterfrm.h"
 #include "grid/dbgrid.h"
 #include "grid/ehvisiblefrm.h"
 #include "grid/filterbuilder.h"
@@ -16,6 +18,8 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QProcess>
 #include <QTableWidget>
@@ -77,6 +81,9 @@ private slots:
     void sortDialog();
     void filterTexts();
     void findNextAndPrevious();
+    void delimitedFiles();
+    void wizardLists();
+    void wizardChecksAndWrites();
 };
 
 void TstGrid::layoutText_data()
@@ -431,6 +438,114 @@ void TstGrid::findNextAndPrevious()
     dialog.SetDirection(1);
     QVERIFY(dialog.FindNext());
     QCOMPARE(ds->RecNo(), 1);
+}
+
+namespace {
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+void TstGrid::delimitedFiles()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    const QList<DataExport::TExportColumn> cols = {{1, "用户名称"}, {2, "电话"}, {4, "数量"}};
+    QVERIFY(DataExport::Write(home.File("a.csv"), DataExport::Csv, *rs.DataSet(), cols, {}, nullptr));
+    const QByteArray csv = ReadAll(home.File("a.csv"));
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF用户名称,电话,数量,\r\n"));
+    QVERIFY(csv.contains("\r\n<b>&Co,\"a,\"\"b\"\"\",4,\r\n")); // quoted as RFC 4180 says
+    QVERIFY(DataExport::Write(home.File("a.xls"), DataExport::Excel, *rs.DataSet(), cols, {}, nullptr));
+    const QByteArray tsv = ReadAll(home.File("a.xls"));
+    QVERIFY(tsv.contains("\r\n张三\t010-1\t2\t\r\n"));
+    QVERIFY(tsv.contains("<b>&Co\ta,\"b\"\t"));
+    // Cancelling leaves nothing behind.
+    TDatabase::Instance().Execute("delete from client");
+    TDatabase::Instance().Connection().transaction();
+    for (int i = 1; i <= 9000; ++i)
+        TDatabase::Instance().Execute("insert into client(Id, Name) values (:Id, 'x')", {MakeParam("Id", i)});
+    TDatabase::Instance().Connection().commit();
+    rs.Open("select * from client");
+    QVERIFY(!DataExport::Write(home.File("b.csv"), DataExport::Csv, *rs.DataSet(), cols,
+                               [](int done, int) { return done < 4096; }, nullptr));
+    QVERIFY(!QFile::exists(home.File("b.csv")));
+    // No rows: the header alone.
+    rs.Open("select * from client where Id < 0");
+    QVERIFY(DataExport::Write(home.File("c.html"), DataExport::Html, *rs.DataSet(), cols, {}, nullptr));
+    QCOMPARE(QString::fromUtf8(ReadAll(home.File("c.html"))).count("<tr>"), 1);
+}
+
+void TstGrid::wizardLists()
+{
+    TTestHome home;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TDataExporterFrm wizard(rs.DataSet());
+    QCOMPARE(wizard.Available()->count(), 6); // hidden fields too
+    wizard.Available()->setCurrentRow(5);
+    for (int i = 0; i < 6; ++i)
+        wizard.AddClick();
+    QCOMPARE(wizard.Available()->count(), 0);
+    QVERIFY(!wizard.findChild<QPushButton*>("AddBtn1")->isEnabled());
+    wizard.Chosen()->setCurrentRow(0);
+    wizard.RemoveClick();
+    QCOMPARE(wizard.Available()->count(), 1);
+    QVERIFY(wizard.findChild<QPushButton*>("AddBtn1")->isEnabled());
+    wizard.Chosen()->setCurrentRow(0);
+    wizard.DownClick();
+    QCOMPARE(wizard.Chosen()->currentRow(), 1);
+    wizard.FileNameEdit()->setText(home.File("a.txt"));
+    wizard.ChooseFormat(DataExport::Csv);
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("a.csv"));
+    wizard.ChooseFormat(DataExport::Html);
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("a.html"));
+    wizard.FileNameEdit()->setText(home.File("plain"));
+    wizard.ChooseFormat(DataExport::Excel);
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("plain.xls"));
+}
+
+void TstGrid::wizardChecksAndWrites()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TGridClients rs;
+    rs.Open("select * from client");
+    TDataExporterFrm wizard(rs.DataSet());
+    wizard.NextClick(); // to the output page
+    QCOMPARE(wizard.Page(), 1);
+    wizard.NextClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n没有选择任何要导出的列,请返回上一步并选择.\t"));
+    wizard.PriorClick();
+    wizard.Available()->setCurrentRow(1);
+    wizard.AddClick();
+    wizard.NextClick();
+    wizard.NextClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n必须指定要导出的格式.\t"));
+    wizard.ChooseFormat(DataExport::Csv);
+    wizard.FileNameEdit()->setText("  ");
+    wizard.NextClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n必须指定要导出的文件位置.\t"));
+    // An existing file and No: untouched, the wizard stays.
+    const QString path = home.File("out.csv");
+    QFile existing(path);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep");
+    existing.close();
+    wizard.FileNameEdit()->setText(path);
+    messages.answers << TMessageService::No;
+    wizard.NextClick();
+    QCOMPARE(ReadAll(path), QByteArray("keep"));
+    QVERIFY(wizard.result() != QDialog::Accepted);
+    // Yes: written, 0 rows reported, the wizard closes.
+    messages.answers << TMessageService::Yes << TMessageService::Cancel;
+    wizard.NextClick();
+    QCOMPARE(ReadAll(path), QByteArray("\xEF\xBB\xBF用户名称,\r\n"));
+    QCOMPARE(messages.texts.last(), QString("\r\n数据导出成功,共 0条记录,是否现在就打开?    "));
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
 }
 
 int main(int argc, char* argv[])

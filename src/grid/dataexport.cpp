@@ -1,0 +1,133 @@
+#include "grid/dataexport.h"
+
+#include "data/dataset.h"
+
+#include <QSaveFile>
+
+namespace DataExport {
+
+QString Extension(TFormat format)
+{
+    static const char* const ext[] = {"txt", "xls", "html", "csv"};
+    return QString::fromLatin1(ext[format]);
+}
+
+QString Filter(TFormat format)
+{
+    switch (format) {
+    case Text:
+        return QStringLiteral("文本文件(*.txt)");
+    case Excel:
+        return QStringLiteral("Microsoft Excel 电子表格 (*.xls)");
+    case Html:
+        return QStringLiteral("网页文件(*.htm *.html)");
+    default:
+        return QStringLiteral("CSV文件(*.csv)");
+    }
+}
+
+namespace {
+
+constexpr int ProgressStep = 4096;
+constexpr qsizetype FlushSize = 1 << 20;
+
+void AppendDelimited(QByteArray& out, QByteArrayView value, char separator)
+{
+    // CSV quotes a value with a comma, quote or line break; tab-separated text only one that
+    // would spill (a tab or line break) or that starts with a quote.
+    bool quote = separator == '\t' && !value.isEmpty() && value.front() == '"';
+    for (char c : value)
+        if (c == separator || c == '\n' || c == '\r' || (separator == ',' && c == '"')) {
+            quote = true;
+            break;
+        }
+    if (!quote) {
+        out.append(value.data(), value.size());
+    } else {
+        out += '"';
+        for (char c : value) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += separator;
+}
+
+void AppendHtml(QByteArray& out, const QString& text)
+{
+    out += "<td nowrap>" + text.toHtmlEscaped().toUtf8() + "&nbsp;</td>\r\n";
+}
+
+} // namespace
+
+bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
+           const QList<TExportColumn>& columns, const TProgress& progress, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QByteArray out("\xEF\xBB\xBF");
+    out.reserve(FlushSize + 65536);
+    const bool html = format == Html;
+    const char separator = format == Csv ? ',' : '\t';
+    // Text columns are copied as the UTF-8 the rows hold; other kinds through their text.
+    std::vector<const TExportColumn*> cols;
+    std::vector<const TColumn*> stored;
+    for (const TExportColumn& c : columns) {
+        cols.push_back(&c);
+        const TField* f = dataSet.Field(c.Field);
+        const TColumn* column = dataSet.Column(c.Field);
+        stored.push_back(column && IsTextKind(f->Kind()) && f->Kind() != TFieldKind::Blob ? column : nullptr);
+    }
+    if (html)
+        out += "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title></title>\r\n</head>\r\n<body>\r\n<table>\r\n<tr>\r\n";
+    for (const TExportColumn* c : cols) {
+        if (html)
+            AppendHtml(out, c->Caption);
+        else
+            AppendDelimited(out, c->Caption.toUtf8(), separator);
+    }
+    out += html ? "</tr>\r\n" : "\r\n";
+    const int total = dataSet.Active() ? dataSet.RecordCount() : 0;
+    for (int i = 0; i < total; ++i) {
+        const int row = dataSet.PhysicalRow(i);
+        if (html)
+            out += "<tr>\r\n";
+        for (size_t k = 0; k < cols.size(); ++k) {
+            if (html) {
+                AppendHtml(out, dataSet.RowText(row, cols[k]->Field));
+            } else if (stored[k]) {
+                AppendDelimited(out, stored[k]->Bytes(row), separator);
+            } else {
+                AppendDelimited(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
+            }
+        }
+        out += html ? "</tr>\r\n" : "\r\n";
+        if (out.size() >= FlushSize) {
+            file.write(out);
+            out.clear();
+        }
+        if (progress && (i + 1) % ProgressStep == 0 && !progress(i + 1, total)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (html)
+        out += "</table>\r\n</body>\r\n</html>\r\n";
+    file.write(out);
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+} // namespace DataExport
