@@ -8,8 +8,10 @@
 //   recordset_bench DATABASE_FILE
 #include "data/database.h"
 #include "data/recordset.h"
+#include "grid/dataexport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +136,31 @@ int main(int argc, char* argv[])
                  .arg(tableMb, 0, 'f', 1)
                  .arg(peakKb / 1024.0 / tableMb, 0, 'f', 2)
                  .arg(baseKb / 1024.0, 0, 'f', 1));
+        // Exporting every client to CSV, against the shell writing the same statement as CSV.
+        QList<DataExport::TExportColumn> columns;
+        for (int f = 0; f < clients.DataSet()->FieldCount(); ++f)
+            columns << DataExport::TExportColumn{f, clients.DataSet()->Field(f)->DisplayLabel()};
+        const QString csv = QDir::tempPath() + "/tesoral_bench.csv";
+        const double exportTime = Seconds([&] {
+            DataExport::Write(csv, DataExport::Csv, *clients.DataSet(), columns, {}, nullptr);
+        });
+        const qint64 csvSize = QFileInfo(csv).size();
+        QFile::remove(csv);
+        double shellCsv = 1e9;
+        for (int i = 0; i < 2; ++i)
+            shellCsv = qMin(shellCsv, Seconds([&] {
+                QProcess shell;
+                shell.setStandardOutputFile(csv);
+                shell.start("sqlite3", {"-csv", file, statement});
+                shell.waitForFinished(-1);
+            }));
+        QFile::remove(csv);
+        Line("export_all_clients_csv", exportTime, "s",
+             QString("sqlite3 -csv shell %1 s, ratio %2 (goal <= 2); open + export %3 s; %4 MB")
+                 .arg(shellCsv, 0, 'f', 2)
+                 .arg(exportTime / shellCsv, 0, 'f', 2)
+                 .arg(openBest + exportTime, 0, 'f', 2)
+                 .arg(csvSize / 1048576.0, 0, 'f', 1));
         const double sortAll = Seconds([&] { clients.SetSort("Name"); });
         clients.SetSort(QString());
         const double filterAll = Seconds([&] { clients.DataSet()->SetFilter("LookId like '%12%'"); });

@@ -94,7 +94,11 @@ void TmqDBGrid::FollowDataSet()
     m_syncing = true;
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     const QModelIndex target = m_model->index(ds->RecNo(), column);
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // With several rows selectable, moving the current row leaves the selection alone.
+    const auto how = selectionMode() == QAbstractItemView::SingleSelection
+                         ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                         : QItemSelectionModel::NoUpdate;
+    selectionModel()->setCurrentIndex(target, how);
     scrollTo(target);
     m_syncing = false;
 }

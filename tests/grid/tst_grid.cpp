@@ -4,6 +4,7 @@
 #include "data/recordset.h"
 #include "grid/dataexport.h"
 #include "grid/dataexporterfrm.h"
+#include "grid/batchupdatefrm.h"
 #include "grid/dbgrid.h"
 #include "grid/ehvisiblefrm.h"
 #include "grid/filterbuilder.h"
@@ -81,6 +82,7 @@ private slots:
     void sortDialog();
     void filterTexts();
     void findNextAndPrevious();
+    void batchUpdate();
     void delimitedFiles();
     void wizardLists();
     void wizardChecksAndWrites();
@@ -447,6 +449,44 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
+
+void TstGrid::batchUpdate()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.BatchUpdateClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n没有指定数据集DataSet, 操作被取消.\t"));
+    grid.SetRecordSet(&rs);
+    grid.BatchUpdateClick();
+    QCOMPARE(messages.texts.last(), QString("\r\n没有指定更新过程BatchProc, 操作被取消.\t"));
+    int changed = 0;
+    grid.BatchProc = [&] { ++changed; };
+    grid.setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int row : {0, 2})
+        grid.selectionModel()->select(grid.Model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rs.DataSet()->SetRecNo(1);
+    SetModalHook([](QDialog* d) {
+        auto* dialog = static_cast<TBatchUpdateFrm*>(d);
+        dialog->accept(); // no entry chosen: stays open
+        [&] { QCOMPARE(dialog->result(), int(QDialog::Rejected)); }();
+        dialog->SetItemIndex(1); // 电话
+        dialog->SetValue("88");
+        dialog->accept();
+        return dialog->result();
+    });
+    grid.BatchUpdateClick();
+    QCOMPARE(changed, 2);
+    TDataSet* ds = rs.DataSet();
+    const int tel = ds->FieldByName("Tel")->Index();
+    QCOMPARE(ds->RowText(ds->PhysicalRow(0), tel), QString("88"));
+    QCOMPARE(ds->RowText(ds->PhysicalRow(1), tel), QString("a,\"b\""));
+    QCOMPARE(ds->RowText(ds->PhysicalRow(2), tel), QString("88"));
+    QCOMPARE(ds->RecNo(), 1); // back on the row that was current
+}
 
 void TstGrid::delimitedFiles()
 {
