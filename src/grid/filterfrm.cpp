@@ -70,8 +70,17 @@ TFilterFrm::TFilterFrm(TDataSet* dataSet, TMode mode, QWidget* parent)
     m_false->setChecked(true);
     boolRow->addWidget(m_false);
     boolRow->addWidget(m_true);
-    for (QWidget* w : {static_cast<QWidget*>(m_text), static_cast<QWidget*>(m_memo),
-                       static_cast<QWidget*>(m_date), boolPage, new QWidget(m_values)})
+    // One-line controls sit at the top of their page instead of stretching over it.
+    const auto topAligned = [this](QWidget* control) {
+        auto* page = new QWidget(m_values);
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(control);
+        column->addStretch();
+        return page;
+    };
+    for (QWidget* w : {topAligned(m_text), static_cast<QWidget*>(m_memo), topAligned(m_date),
+                       topAligned(boolPage), new QWidget(m_values)})
         m_values->addWidget(w);
     (new QVBoxLayout(valueBox))->addWidget(m_values);
     top->addWidget(fieldBox);
