@@ -119,14 +119,49 @@ QString StorageText(qint64 ms)
                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+void Digits2(char* p, int v)
+{
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+}
+} // namespace
+
+void AppendDisplayText(QByteArray& out, qint64 ms)
+{
+    if (ms == Null)
+        return;
+    const QDate date = ToDate(ms);
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+        return;
+    const qint64 inDay = ms - date.toJulianDay() * MsPerDay;
+    char buf[19];
+    const int y = date.year();
+    Digits2(buf, y / 100);
+    Digits2(buf + 2, y % 100);
+    buf[4] = '-';
+    Digits2(buf + 5, date.month());
+    buf[7] = '-';
+    Digits2(buf + 8, date.day());
+    if (inDay == 0) {
+        out.append(buf, 10);
+        return;
+    }
+    const int seconds = int(inDay / 1000);
+    buf[10] = ' ';
+    Digits2(buf + 11, seconds / 3600);
+    buf[13] = ':';
+    Digits2(buf + 14, seconds / 60 % 60);
+    buf[16] = ':';
+    Digits2(buf + 17, seconds % 60);
+    out.append(buf, 19);
+}
+
 QString DisplayText(qint64 ms)
 {
-    const QDateTime dt = ToDateTime(ms);
-    if (!dt.isValid())
-        return QString();
-    if (dt.time().msecsSinceStartOfDay() == 0)
-        return dt.toString(QStringLiteral("yyyy-MM-dd"));
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QByteArray bytes;
+    AppendDisplayText(bytes, ms);
+    return QString::fromLatin1(bytes);
 }
 
 } // namespace NaiveTime

@@ -28,5 +28,7 @@ bool Parse(const QString& text, qint64& ms);
 QString StorageText(qint64 ms);
 // The text users see: the date alone at midnight, otherwise date and time.
 QString DisplayText(qint64 ms);
+// The same, appended as bytes; made by hand, since lists and exports write millions of them.
+void AppendDisplayText(QByteArray& out, qint64 ms);
 
 } // namespace NaiveTime

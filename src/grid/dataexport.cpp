@@ -1,6 +1,7 @@
 #include "grid/dataexport.h"
 
 #include "data/dataset.h"
+#include "data/datetimes.h"
 
 #include <QSaveFile>
 
@@ -78,11 +79,15 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
     // Text columns are copied as the UTF-8 the rows hold; other kinds through their text.
     std::vector<const TExportColumn*> cols;
     std::vector<const TColumn*> stored;
+    std::vector<const TColumn*> numbers; // integer and date-time columns
     for (const TExportColumn& c : columns) {
         cols.push_back(&c);
         const TField* f = dataSet.Field(c.Field);
         const TColumn* column = dataSet.Column(c.Field);
         stored.push_back(column && IsTextKind(f->Kind()) && f->Kind() != TFieldKind::Blob ? column : nullptr);
+        numbers.push_back(column && (f->Kind() == TFieldKind::Integer || f->Kind() == TFieldKind::DateTime)
+                              ? column
+                              : nullptr);
     }
     if (html)
         out += "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title></title>\r\n</head>\r\n<body>\r\n<table>\r\n<tr>\r\n";
@@ -103,6 +108,15 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
                 AppendHtml(out, dataSet.RowText(row, cols[k]->Field));
             } else if (stored[k]) {
                 AppendDelimited(out, stored[k]->Bytes(row), separator);
+            } else if (numbers[k]) {
+                // Numbers and dates need no quotes: written straight into the line.
+                if (!numbers[k]->IsNull(row)) {
+                    if (numbers[k]->Kind() == TFieldKind::DateTime)
+                        NaiveTime::AppendDisplayText(out, numbers[k]->Integer(row));
+                    else
+                        out += QByteArray::number(numbers[k]->Integer(row));
+                }
+                out += separator;
             } else {
                 AppendDelimited(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
             }

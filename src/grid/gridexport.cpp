@@ -13,6 +13,15 @@ namespace GridExport {
 QString CellText(const TDataSet& dataSet, int physicalRow, int field)
 {
     const TField* f = dataSet.Field(field);
+    if (f->Kind() == TFieldKind::DateTime && dataSet.Column(field)) {
+        QByteArray text;
+        NaiveTime::AppendDisplayText(text, dataSet.Column(field)->Integer(physicalRow));
+        if (dataSet.Column(field)->IsNull(physicalRow))
+            return QString();
+        if (text.size() == 19)
+            text.chop(3); // hours and minutes are enough in a list
+        return QString::fromLatin1(text);
+    }
     if (f->Kind() == TFieldKind::DateTime) {
         const QVariant v = dataSet.RowValue(physicalRow, field);
         if (!v.isValid() || v.isNull())
