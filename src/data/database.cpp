@@ -321,3 +321,21 @@ QStringList TDatabase::Tables()
     EnsureOpen();
     return m_db.tables(QSql::Tables);
 }
+
+void TDatabase::InTransaction(const std::function<void()>& work)
+{
+    EnsureOpen();
+    if (!m_db.transaction())
+        throw EDatabaseError(QStringLiteral("无法开始事务: ") + m_db.lastError().text(), m_db.lastError().text(), false);
+    try {
+        work();
+    } catch (...) {
+        m_db.rollback();
+        throw;
+    }
+    if (!m_db.commit()) {
+        const QString text = m_db.lastError().text();
+        m_db.rollback();
+        throw EDatabaseError(QStringLiteral("无法提交事务: ") + text, text, false);
+    }
+}

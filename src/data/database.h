@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -40,6 +41,9 @@ public:
     // The same, prepared first; returns the number of rows affected.
     int ExecuteQuery(const QString& sql, const TDBParameters& params = {},
                      const TxDBParameters& blobs = {});
+    // Runs `work` in one transaction: committed when it returns, rolled back when it raises.
+    void InTransaction(const std::function<void()>& work);
+
     // Runs a statement that returns rows, positioned before the first one (forward only).
     QSqlQuery Select(const QString& sql, const TDBParameters& params);
 

@@ -21,6 +21,12 @@ int NextId(TDatabase& database, const QString& table)
 int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,
                     TDBParameters params, const TxDBParameters& blobs)
 {
+    return InsertWithNewId(database, table, insertSql, std::move(params), blobs, {});
+}
+
+int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,
+                    TDBParameters params, const TxDBParameters& blobs, const TPrepareParams& prepare)
+{
     params.removeIf([](const TDBParameter& p) {
         return p.Name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0;
     });
@@ -28,6 +34,8 @@ int InsertWithNewId(TDatabase& database, const QString& table, const QString& in
     for (int attempt = 1;; ++attempt) {
         const int id = NextId(database, table);
         params.last().Value = id;
+        if (prepare)
+            prepare(id, params);
         try {
             database.Execute(insertSql, params, blobs);
             return id;

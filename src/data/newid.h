@@ -3,6 +3,7 @@
 #include "data/dbparam.h"
 
 #include <QString>
+#include <functional>
 
 class TDatabase;
 
@@ -15,3 +16,9 @@ int NextId(TDatabase& database, const QString& table);
 // the row and the insert is tried again with a fresh number, so both rows are stored.
 int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,
                     TDBParameters params, const TxDBParameters& blobs = {});
+
+// The same, letting `prepare` adjust the parameters to each number tried (a code made from the
+// number, say) before the insert runs.
+using TPrepareParams = std::function<void(int id, TDBParameters& params)>;
+int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,
+                    TDBParameters params, const TxDBParameters& blobs, const TPrepareParams& prepare);
