@@ -6,6 +6,8 @@
 #include "app/helpbrowser.h"
 #include "app/modal.h"
 #include "app/product.h"
+#include "clients/myclientframe.h"
+#include "grid/mqpopupmenu.h"
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/homefolder.h"
@@ -34,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -85,18 +88,10 @@ TmainFrm::TmainFrm(QWidget* parent) : QMainWindow(parent)
     m_clientPanel = new QWidget(this);
     m_clientPanel->setObjectName(QStringLiteral("ClientPanel1"));
     setCentralWidget(m_clientPanel);
-
-    // The client list's context menu; its commands come with the client list.
-    m_clientMenu = new QMenu(this);
-    for (const QString& caption : {QStringLiteral("添加"), QStringLiteral("复制当前记录"), QString(),
-                                   QStringLiteral("修改"), QStringLiteral("删除"), QString(),
-                                   QStringLiteral("排序..."), QString(), QStringLiteral("列选择"),
-                                   QStringLiteral("保存当前表格样式")}) {
-        if (caption.isEmpty())
-            m_clientMenu->addSeparator();
-        else
-            m_clientMenu->addAction(caption)->setEnabled(false);
-    }
+    auto* panelLayout = new QVBoxLayout(m_clientPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_clientFrame = new TMyClientFrame(m_clientPanel);
+    panelLayout->addWidget(m_clientFrame);
 
     BuildToolBar();
     BuildMenus();
@@ -129,6 +124,11 @@ QAction* TmainFrm::AddItem(QMenu* menu, const char* name, const QString& caption
     return action;
 }
 
+QMenu* TmainFrm::ClientListMenu() const
+{
+    return m_clientFrame->Menu();
+}
+
 QAction* TmainFrm::Action(const QString& name) const
 {
     return findChild<QAction*>(name);
@@ -151,7 +151,8 @@ void TmainFrm::BuildToolBar()
     QAction* help = button("ToolButton1", QStringLiteral("帮助"), Icon(this, "help-contents", QStyle::SP_DialogHelpButton));
     connect(help, &QAction::triggered, this, [this] { ShowHelp(); });
     m_toolBar->addSeparator();
-    button("ToolButton3", QStringLiteral("导出"), Icon(this, "document-save-as", QStyle::SP_DialogSaveButton))->setEnabled(false);
+    connect(button("ToolButton3", QStringLiteral("导出"), Icon(this, "document-save-as", QStyle::SP_DialogSaveButton)),
+            &QAction::triggered, m_clientFrame, &TMyClientFrame::ExportClients);
     QAction* print = button("ToolButton4", QStringLiteral("打印"), Icon(this, "document-print", QStyle::SP_FileIcon));
     m_printMenu = new QMenu(this);
     m_printMenu->setObjectName(QStringLiteral("PopupMenu2"));
@@ -162,7 +163,8 @@ void TmainFrm::BuildToolBar()
     m_toolBar->addSeparator();
     button("ToolButton5", QStringLiteral("新增"), Icon(this, "document-new", QStyle::SP_FileDialogNewFolder))->setEnabled(false);
     button("ToolButton6", QStringLiteral("修改"), Icon(this, "document-properties", QStyle::SP_FileDialogDetailedView))->setEnabled(false);
-    button("ToolButton7", QStringLiteral("删除"), Icon(this, "edit-delete", QStyle::SP_TrashIcon))->setEnabled(false);
+    connect(button("ToolButton7", QStringLiteral("删除"), Icon(this, "edit-delete", QStyle::SP_TrashIcon)),
+            &QAction::triggered, m_clientFrame, &TMyClientFrame::DropClientClick);
     m_toolBar->addSeparator();
     QAction* quit = button("ToolButton8", QStringLiteral("退出系统"), Icon(this, "application-exit", QStyle::SP_DialogCloseButton));
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -209,7 +211,8 @@ void TmainFrm::BuildMenus()
 
     m_outputMenu = bar->addMenu(QStringLiteral("输出(&O)"));
     m_outputMenu->setObjectName(QStringLiteral("O1"));
-    AddItem(m_outputMenu, "N13", QStringLiteral("导出"))->setEnabled(false);
+    connect(AddItem(m_outputMenu, "N13", QStringLiteral("导出")), &QAction::triggered, m_clientFrame,
+            &TMyClientFrame::ExportClients);
     AddItem(m_outputMenu, "N14", QStringLiteral("报表设计..."))->setEnabled(false);
     m_outputMenu->addSeparator();
 
@@ -281,7 +284,7 @@ void TmainFrm::RebuildEditMenu()
         m_editMenu->removeAction(items[i]);
         delete items[i];
     }
-    CopyItems(m_clientMenu, m_editMenu);
+    CopyItems(ClientListMenu(), m_editMenu);
 }
 
 void TmainFrm::RebuildToolsMenu()

@@ -6,6 +6,7 @@ class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TMyClientFrame;
 
 // The main window: the client list in the middle, menus, toolbar and status bar around it. It
 // hosts every command; the rights test comes first where a command has one. Closing it ends the
@@ -26,7 +27,8 @@ public:
     QAction* Action(const QString& name) const;
     QMenu* EditMenu() const { return m_editMenu; }
     // The client list's context menu, copied into "编辑(&E)" each time that menu opens.
-    QMenu* ClientListMenu() const { return m_clientMenu; }
+    QMenu* ClientListMenu() const;
+    TMyClientFrame* ClientFrame() const { return m_clientFrame; }
     QLabel* StatusPanel(int index) const { return m_panels[index]; }
 
 public slots:
@@ -56,7 +58,7 @@ private:
     QMenu* m_outputMenu;
     QMenu* m_toolsMenu;
     QMenu* m_printMenu;
-    QMenu* m_clientMenu;
+    TMyClientFrame* m_clientFrame;
     QLabel* m_panels[4];
     bool m_closing = false;
 };
