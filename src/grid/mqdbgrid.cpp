@@ -76,9 +76,22 @@ void TmqDBGrid::SetDataSet(TDataSet* dataSet)
     if (dataSet) {
         connect(dataSet, &TDataSet::Scrolled, this, &TmqDBGrid::FollowDataSet);
         connect(dataSet, &TDataSet::Reset, this, &TmqDBGrid::FollowDataSet, Qt::QueuedConnection);
-        SetColumns(GridLayout::DefaultColumns(*dataSet));
+        SetColumns(DefaultColumns());
     }
     FollowDataSet();
+}
+
+TGridColumns TmqDBGrid::DefaultColumns() const
+{
+    // A field's width counts characters; on screen a column gets room for that many characters
+    // of the grid's font (and for its title), so an unsaved layout is readable at once.
+    TGridColumns columns = GridLayout::DefaultColumns(*DataSet());
+    const QFontMetrics metrics(font());
+    for (TGridColumn& c : columns)
+        c.Width = std::clamp(std::max(c.Width * metrics.averageCharWidth() + 8,
+                                      metrics.horizontalAdvance(c.Title) + 24),
+                             40, 320);
+    return columns;
 }
 
 TDataSet* TmqDBGrid::DataSet() const
@@ -136,7 +149,7 @@ void TmqDBGrid::ApplyLayoutText(const QString& text)
 {
     if (!DataSet())
         return;
-    TGridColumns columns = GridLayout::DefaultColumns(*DataSet());
+    TGridColumns columns = DefaultColumns();
     GridLayout::Apply(columns, text);
     SetColumns(columns);
 }

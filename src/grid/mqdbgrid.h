@@ -33,6 +33,8 @@ public:
 
     // The columns as they stand: in their shown order, with widths and shown flags.
     TGridColumns Columns() const;
+    // The columns of the shown fields before any stored layout, sized for the grid's font.
+    TGridColumns DefaultColumns() const;
     void SetColumns(const TGridColumns& columns);
     void ApplyLayoutText(const QString& text);
     QString LayoutText() const;
