@@ -159,10 +159,13 @@ void TmainFrm::BuildToolBar()
     print->setMenu(m_printMenu);
     if (auto* b = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(print)))
         b->setPopupMode(QToolButton::InstantPopup);
-    button("ToolButton12", QStringLiteral("查找"), Icon(this, "edit-find", QStyle::SP_FileDialogContentsView))->setEnabled(false);
+    connect(button("ToolButton12", QStringLiteral("查找"), Icon(this, "edit-find", QStyle::SP_FileDialogContentsView)),
+            &QAction::triggered, m_clientFrame, &TMyClientFrame::FindClick);
     m_toolBar->addSeparator();
-    button("ToolButton5", QStringLiteral("新增"), Icon(this, "document-new", QStyle::SP_FileDialogNewFolder))->setEnabled(false);
-    button("ToolButton6", QStringLiteral("修改"), Icon(this, "document-properties", QStyle::SP_FileDialogDetailedView))->setEnabled(false);
+    connect(button("ToolButton5", QStringLiteral("新增"), Icon(this, "document-new", QStyle::SP_FileDialogNewFolder)),
+            &QAction::triggered, m_clientFrame, &TMyClientFrame::AddClientClick);
+    connect(button("ToolButton6", QStringLiteral("修改"), Icon(this, "document-properties", QStyle::SP_FileDialogDetailedView)),
+            &QAction::triggered, m_clientFrame, &TMyClientFrame::EditClientClick);
     connect(button("ToolButton7", QStringLiteral("删除"), Icon(this, "edit-delete", QStyle::SP_TrashIcon)),
             &QAction::triggered, m_clientFrame, &TMyClientFrame::DropClientClick);
     m_toolBar->addSeparator();

@@ -1,6 +1,7 @@
 #include "clients/myclientframe.h"
 
 #include "app/modal.h"
+#include "clients/clientcommandswidgets.h"
 #include "clients/clientmgr.h"
 #include "data/messages.h"
 #include "grid/dataexporterfrm.h"
@@ -54,10 +55,10 @@ TMyClientFrame::TMyClientFrame(QWidget* parent)
 
     // The grid's own menu: the client commands, sorting and the column tools.
     m_menu = new TmqPopupMenu(this);
-    QAction* add = m_menu->AddMenuItem(QStringLiteral("添加"), false, {});
-    QAction* copy = m_menu->AddMenuItem(QStringLiteral("复制当前记录"), false, {});
+    m_menu->AddMenuItem(QStringLiteral("添加"), false, [this] { AddClientClick(); });
+    m_menu->AddMenuItem(QStringLiteral("复制当前记录"), false, [this] { CopyClientClick(); });
     m_menu->AddMenuItem(QStringLiteral("-"), false, {});
-    QAction* edit = m_menu->AddMenuItem(QStringLiteral("修改"), false, {});
+    QAction* edit = m_menu->AddMenuItem(QStringLiteral("修改"), false, [this] { EditClientClick(); });
     edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     m_menu->AddMenuItem(QStringLiteral("删除"), false, [this] { DropClientClick(); });
     m_menu->AddMenuItem(QStringLiteral("-"), false, {});
@@ -65,9 +66,7 @@ TMyClientFrame::TMyClientFrame(QWidget* parent)
     m_menu->AddMenuItem(QStringLiteral("-"), false, {});
     m_menu->AddMenuItem(QStringLiteral("列选择"), false, [this] { m_grid->PickColumnsClick(); });
     m_menu->AddMenuItem(QStringLiteral("保存当前表格样式"), false, [this] { m_grid->SaveLayoutClick(); });
-    // Adding, copying and editing open the client editor, which comes with the editors.
-    for (QAction* a : {add, copy, edit})
-        a->setEnabled(false);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &TMyClientFrame::EditClientClick);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
@@ -113,6 +112,26 @@ void TMyClientFrame::Filter(QLineEdit* box, const QString& column)
     }
     text.replace(QLatin1Char('\''), QLatin1String("''"));
     m_manager->DataSet()->SetFilter(QStringLiteral("%1 like '%%2%'").arg(column, text));
+}
+
+void TMyClientFrame::AddClientClick()
+{
+    ClientCommands::AddClient(*m_manager, this);
+}
+
+void TMyClientFrame::CopyClientClick()
+{
+    ClientCommands::CopyClient(*m_manager, this);
+}
+
+void TMyClientFrame::EditClientClick()
+{
+    ClientCommands::EditClient(*m_manager, this);
+}
+
+void TMyClientFrame::FindClick()
+{
+    ClientCommands::FindClients(*m_manager, this);
 }
 
 void TMyClientFrame::DropClientClick()

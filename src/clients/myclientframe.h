@@ -27,7 +27,11 @@ public:
     QString CountText() const;
 
 public slots:
+    void AddClientClick();
+    void CopyClientClick();
+    void EditClientClick();
     void DropClientClick();
+    void FindClick();
     void ExportClients();
     void N46Click(); // 排序...
 

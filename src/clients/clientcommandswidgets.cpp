@@ -1,0 +1,274 @@
+#include "clients/clientcommandswidgets.h"
+
+#include "app/modal.h"
+#include "clients/clienteditorfrm.h"
+#include "clients/clientfinderfrm.h"
+#include "clients/clienthistoryfrm.h"
+#include "clients/clientmgr.h"
+#include "clients/historyeditorfrm.h"
+#include "data/errors.h"
+#include "data/messages.h"
+#include "operators/operator.h"
+#include "operators/rights.h"
+
+#include <QPushButton>
+
+namespace ClientCommands {
+
+namespace {
+
+QDateTime DateOf(const TField* f)
+{
+    return f->IsNull() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)) : f->AsDateTime();
+}
+
+// The dialog's values into the current row (already appended or in edit state).
+void CopyIntoRow(TClientMgr& mgr, const TClientEditorFrm& d)
+{
+    const int qty = d.Qty(); // the quantity is read first: its message comes before the name's
+    mgr.NameFld->SetValue(d.ClientName());
+    mgr.LinkmanFld->SetValue(d.Linkman());
+    mgr.LookIdFld->SetValue(d.LookId());
+    mgr.TelFld->SetValue(d.Tel());
+    mgr.AddrFld->SetValue(d.Addr());
+    mgr.ZipFld->SetValue(d.Zip());
+    mgr.BuyDateFld->SetValue(d.BuyDate());
+    mgr.FixDateFld->SetValue(d.FixTime());
+    mgr.FixedDateFld->SetValue(d.FixedTime());
+    mgr.MachineNoFld->SetValue(d.MachineNo());
+    mgr.InvoiceNoFld->SetValue(d.InvoiceNo());
+    mgr.SalemanFld->SetValue(d.Saleman());
+    mgr.OuterNoFld->SetValue(d.OuterNo());
+    mgr.FixmanFld->SetValue(d.Fixman());
+    mgr.QtyFld->SetValue(qty);
+    mgr.ShopFld->SetValue(d.Shop());
+    mgr.NoteFld->SetValue(d.Note());
+}
+
+void FillFromRow(const TClientMgr& mgr, TClientEditorFrm& d, bool withLookId)
+{
+    d.SetClientName(mgr.NameFld->AsString());
+    d.SetLinkman(mgr.LinkmanFld->AsString());
+    if (withLookId)
+        d.SetLookId(mgr.LookIdFld->AsString());
+    d.SetTel(mgr.TelFld->AsString());
+    d.SetAddr(mgr.AddrFld->AsString());
+    d.SetZip(mgr.ZipFld->AsString());
+    d.SetBuyDate(DateOf(mgr.BuyDateFld));
+    d.SetFixTime(DateOf(mgr.FixDateFld));
+    d.SetFixedTime(DateOf(mgr.FixedDateFld));
+    d.SetMachineNo(mgr.MachineNoFld->AsString());
+    d.SetInvoiceNo(mgr.InvoiceNoFld->AsString());
+    d.SetSaleman(mgr.SalemanFld->AsString());
+    d.SetOuterNo(mgr.OuterNoFld->AsString());
+    d.SetFixman(mgr.FixmanFld->AsString());
+    d.SetQty(int(mgr.QtyFld->AsInteger()));
+    d.SetShop(mgr.ShopFld->AsString());
+    d.SetNote(mgr.NoteFld->AsString());
+}
+
+void AppendFrom(TClientMgr& mgr, TClientEditorFrm& dialog)
+{
+    while (ExecModal(&dialog) == QDialog::Accepted) {
+        try {
+            mgr.DataSet()->Append();
+            CopyIntoRow(mgr, dialog);
+            mgr.Save();
+            return;
+        } catch (const EError& e) {
+            mgr.DataSet()->Cancel();
+            ShowError(e.Message());
+        }
+    }
+}
+
+template <typename Editor, typename Fill, typename Store>
+void HistoryLoop(TRecordSet& rs, Editor& dialog, bool append, Fill fill, Store store)
+{
+    fill(dialog);
+    while (ExecModal(&dialog) == QDialog::Accepted) {
+        try {
+            if (append)
+                rs.DataSet()->Append();
+            else
+                rs.DataSet()->Edit();
+            store(dialog);
+            return;
+        } catch (const EError& e) {
+            rs.DataSet()->Cancel();
+            ShowError(e.Message());
+        }
+    }
+}
+
+} // namespace
+
+void AddClient(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::AddClient, true);
+    TClientEditorFrm dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("添加用户信息"));
+    dialog.VisitButton()->setEnabled(false);
+    dialog.ServicingButton()->setEnabled(false);
+    AppendFrom(mgr, dialog);
+}
+
+void CopyClient(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::AddClient, true);
+    TClientEditorFrm dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("复制用户信息"));
+    dialog.VisitButton()->setEnabled(false);
+    dialog.ServicingButton()->setEnabled(false);
+    FillFromRow(mgr, dialog, false);
+    AppendFrom(mgr, dialog);
+}
+
+void EditClient(TClientMgr& mgr, QWidget* parent)
+{
+    TClientEditorFrm dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("修改用户信息"));
+    QObject::connect(dialog.ServicingButton(), &QPushButton::clicked, &dialog, [&mgr, &dialog] { ShowServicings(mgr, &dialog); });
+    QObject::connect(dialog.VisitButton(), &QPushButton::clicked, &dialog, [&mgr, &dialog] { ShowVisits(mgr, &dialog); });
+    // An empty list gives empty fields and dates at the zero date; saving then adds a client.
+    FillFromRow(mgr, dialog, true);
+    while (ExecModal(&dialog) == QDialog::Accepted) {
+        if (!CurrentOperator().RequireRight(Rights::EditClient, false))
+            continue;
+        try {
+            mgr.DataSet()->Edit();
+            CopyIntoRow(mgr, dialog);
+            mgr.Save();
+            return;
+        } catch (const EError& e) {
+            mgr.DataSet()->Cancel();
+            ShowInfo(e.Message());
+        }
+    }
+}
+
+void FindClients(TClientMgr& mgr, QWidget* parent)
+{
+    TClientFinderFrm dialog(parent);
+    if (ExecModal(&dialog) != QDialog::Accepted)
+        return;
+    const TClientCriteria c = dialog.Criteria();
+    if (c.ByTable == 0 || c.ByTable == 1)
+        mgr.Search(c);
+}
+
+void ShowServicings(TClientMgr& mgr, QWidget* parent)
+{
+    TClientHistoryFrm window(&mgr, TClientHistoryFrm::Servicings, parent);
+    ExecModal(&window);
+}
+
+void ShowVisits(TClientMgr& mgr, QWidget* parent)
+{
+    TClientHistoryFrm window(&mgr, TClientHistoryFrm::Visits, parent);
+    ExecModal(&window);
+}
+
+void AddServicing(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::Servicings, true);
+    TServicing& rs = *mgr.Servicings();
+    TFrmServicingEditor dialog(parent);
+    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
+    HistoryLoop(rs, dialog, true, [](TFrmServicingEditor& d) { d.Reset(); },
+                [&](TFrmServicingEditor& d) {
+                    rs.ClientIdFld->SetValue(clientId);
+                    rs.RepDateFld->SetValue(d.RepDate());
+                    rs.GoDateFld->SetValue(d.GoDate());
+                    rs.FixedDateFld->SetValue(d.FixedDate());
+                    rs.FixmanFld->SetValue(d.Fixman());
+                    rs.ReasonFld->SetValue(d.Reason());
+                    rs.SolutionFld->SetValue(d.Solution());
+                    rs.Save();
+                });
+}
+
+void EditServicing(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::Servicings, true);
+    TServicing& rs = *mgr.Servicings();
+    if (rs.DataSet()->IsEmpty())
+        return AddServicing(mgr, parent);
+    TFrmServicingEditor dialog(parent);
+    // A repair without a date opens at the current time instead of failing.
+    const auto dateOr = [](const TField* f) { return f->IsNull() ? QDateTime::currentDateTime() : f->AsDateTime(); };
+    HistoryLoop(rs, dialog, false,
+                [&](TFrmServicingEditor& d) {
+                    d.SetRepDate(dateOr(rs.RepDateFld));
+                    d.SetGoDate(dateOr(rs.GoDateFld));
+                    d.SetFixedDate(dateOr(rs.FixedDateFld));
+                    d.SetFixman(rs.FixmanFld->AsString());
+                    d.SetReason(rs.ReasonFld->AsString());
+                    d.SetSolution(rs.SolutionFld->AsString());
+                },
+                [&](TFrmServicingEditor& d) {
+                    rs.RepDateFld->SetValue(d.RepDate());
+                    rs.GoDateFld->SetValue(d.GoDate());
+                    rs.FixedDateFld->SetValue(d.FixedDate());
+                    rs.FixmanFld->SetValue(d.Fixman());
+                    rs.ReasonFld->SetValue(d.Reason());
+                    rs.SolutionFld->SetValue(d.Solution());
+                    rs.Save();
+                });
+}
+
+void DropServicing(TClientMgr& mgr)
+{
+    CurrentOperator().RequireRight(Rights::Servicings, true);
+    if (ConfirmDelete(QStringLiteral("该记录")))
+        mgr.Servicings()->DeleteRecord();
+}
+
+void AddVisit(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::Visits, true);
+    TVisit& rs = *mgr.Visits();
+    TFrmVisitEditor dialog(parent);
+    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
+    HistoryLoop(rs, dialog, true, [](TFrmVisitEditor& d) { d.Reset(); },
+                [&](TFrmVisitEditor& d) {
+                    rs.ClientIdFld->SetValue(clientId);
+                    rs.VizDateFld->SetValue(d.VizDate());
+                    rs.VizmanFld->SetValue(d.Vizman());
+                    rs.VizStuffFld->SetValue(d.VizStuff());
+                    rs.VizSolutionFld->SetValue(d.VizSolution());
+                    rs.Save();
+                });
+}
+
+void EditVisit(TClientMgr& mgr, QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::Visits, true);
+    TVisit& rs = *mgr.Visits();
+    if (rs.DataSet()->IsEmpty())
+        return AddVisit(mgr, parent);
+    TFrmVisitEditor dialog(parent);
+    HistoryLoop(rs, dialog, false,
+                [&](TFrmVisitEditor& d) {
+                    d.SetVizDate(rs.VizDateFld->IsNull() ? QDateTime::currentDateTime() : rs.VizDateFld->AsDateTime());
+                    d.SetVizman(rs.VizmanFld->AsString());
+                    d.SetVizStuff(rs.VizStuffFld->AsString());
+                    d.SetVizSolution(rs.VizSolutionFld->AsString());
+                },
+                [&](TFrmVisitEditor& d) {
+                    rs.VizDateFld->SetValue(d.VizDate());
+                    rs.VizmanFld->SetValue(d.Vizman());
+                    rs.VizStuffFld->SetValue(d.VizStuff());
+                    rs.VizSolutionFld->SetValue(d.VizSolution());
+                    rs.Save();
+                });
+}
+
+void DropVisit(TClientMgr& mgr)
+{
+    CurrentOperator().RequireRight(Rights::Visits, true);
+    if (ConfirmDelete(QStringLiteral("该记录")))
+        mgr.Visits()->DeleteRecord();
+}
+
+} // namespace ClientCommands
