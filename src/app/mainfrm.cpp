@@ -2,6 +2,7 @@
 
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
+#include "admin/optioneditorfrm.h"
 #include "app/afrm.h"
 #include "app/helpbrowser.h"
 #include "app/modal.h"
@@ -182,7 +183,11 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "miCompany1", QStringLiteral("公司信息")), &QAction::triggered, this, &TmainFrm::CompanyClick);
     connect(AddItem(file, "N38", QStringLiteral("操作员及权限")), &QAction::triggered, this, &TmainFrm::OperatorsClick);
     file->addSeparator();
-    AddItem(file, "N8", QStringLiteral("选项..."))->setEnabled(false);
+    connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, [this] {
+        CurrentOperator().RequireRight(Rights::Options, true);
+        TOptionEditorFrm dialog(this);
+        ExecModal(&dialog);
+    });
     AddItem(file, "N3", QStringLiteral("自动备份"))->setEnabled(false);
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();

@@ -1,6 +1,13 @@
 #include "app/application.h"
 #include "app/modal.h"
+#include "admin/optioneditorfrm.h"
+#include "admin/options.h"
+#include "clients/clientcommandswidgets.h"
+#include "clients/clienteditorfrm.h"
+#include "clients/clientfinderfrm.h"
 #include "clients/clientmgr.h"
+#include "clients/historyeditorfrm.h"
+#include "operators/operatorset.h"
 #include "clients/clientsearch.h"
 #include "clients/myclientframe.h"
 #include "data/errors.h"
@@ -8,7 +15,13 @@
 #include "testhome.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimeEdit>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QTest>
 
 namespace {
@@ -47,6 +60,11 @@ private slots:
     void searchStatements();
     void liveFilterAndCount();
     void dropAndExport();
+    void editorValues();
+    void addCopyEdit();
+    void historiesThroughTheWindows();
+    void finderPages();
+    void pickLists();
 };
 
 void TstClientList::searchStatements()
@@ -132,6 +150,150 @@ void TstClientList::dropAndExport()
     QCOMPARE(shown, 1);
     CurrentOperator().Clear();
     QVERIFY_THROWS_EXCEPTION(EAbort, frame.ExportClients());
+}
+
+void TstClientList::editorValues()
+{
+    TTestHome home;
+    TClientEditorFrm d;
+    QLineEdit* qty = d.findChild<QLineEdit*>("edtQty1");
+    qty->setText(" 5");
+    QCOMPARE(d.Qty(), 5);
+    for (const char* bad : {"5.0", "abc", ""}) {
+        qty->setText(bad);
+        QVERIFY_THROWS_EXCEPTION(EError, d.Qty());
+    }
+    d.findChild<QDateEdit*>("dtpFixDate1")->setDate(QDate(2006, 12, 25));
+    d.findChild<QTimeEdit*>("dtpFixTime1")->setTime(QTime(9, 30, 47));
+    QCOMPARE(d.FixTime(), QDateTime(QDate(2006, 12, 25), QTime(9, 30)));
+    d.SetFixedTime(QDateTime(QDate(2006, 12, 26), QTime(17, 5)));
+    QCOMPARE(d.FixedTime(), QDateTime(QDate(2006, 12, 26), QTime(17, 5)));
+    TFrmVisitEditor v;
+    v.SetVizDate(QDateTime(QDate(2006, 12, 25), QTime(14, 10)));
+    QCOMPARE(v.VizDate(), QDateTime(QDate(2006, 12, 25), QTime(0, 0)));
+}
+
+void TstClientList::addCopyEdit()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    SeedClients();
+    TClientMgr mgr;
+    mgr.OpenAll();
+    CurrentOperator().LoadByLoginId("sa");
+    // Add: first an empty quantity, then an empty name, then a good one; the entries stay.
+    int round = 0;
+    QString nameOnThirdShow;
+    SetModalHook([&](QDialog* dlg) {
+        auto* d = static_cast<TClientEditorFrm*>(dlg);
+        ++round;
+        if (round == 1) {
+            d->SetTel("0571-1");
+        } else if (round == 2) {
+            d->SetQty(2);
+        } else {
+            nameOnThirdShow = d->Tel();
+            d->SetClientName("新客户");
+        }
+        return int(QDialog::Accepted);
+    });
+    ClientCommands::AddClient(mgr, nullptr);
+    QCOMPARE(round, 3);
+    QCOMPARE(messages.texts.at(0), QString("数量必须为整数."));
+    QCOMPARE(messages.texts.at(1), QString("用户名称不能为空."));
+    QCOMPARE(nameOnThirdShow, QString("0571-1"));
+    QCOMPARE(mgr.NameFld->AsString(), QString("新客户"));
+    QCOMPARE(mgr.LookIdFld->AsString(), QString("0000000004"));
+    // Copy: a new number and code, the same values.
+    SetModalHook([](QDialog*) { return int(QDialog::Accepted); });
+    ClientCommands::CopyClient(mgr, nullptr);
+    QCOMPARE(mgr.IdFld->AsInteger(), 5);
+    QCOMPARE(mgr.LookIdFld->AsString(), QString("0000000005"));
+    QCOMPARE(mgr.TelFld->AsString(), QString("0571-1"));
+    // Edit without right 11: the rights message, the dialog again, the client unchanged.
+    TOperatorSet().AddOperator("wang", "w", "", "", "", ",10,");
+    CurrentOperator().LoadByLoginId("wang");
+    round = 0;
+    SetModalHook([&](QDialog* dlg) {
+        auto* d = static_cast<TClientEditorFrm*>(dlg);
+        d->SetClientName("改名");
+        return ++round == 1 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    });
+    ClientCommands::EditClient(mgr, nullptr);
+    QCOMPARE(round, 2);
+    QVERIFY(messages.texts.last().contains("(11)"));
+    QCOMPARE(mgr.NameFld->AsString(), QString("新客户"));
+    CurrentOperator().Clear();
+}
+
+void TstClientList::historiesThroughTheWindows()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    SeedClients();
+    TClientMgr mgr;
+    mgr.Open("select * from client where Id=2");
+    CurrentOperator().LoadByLoginId("sa");
+    SetModalHook([](QDialog* dlg) {
+        if (auto* d = qobject_cast<TFrmServicingEditor*>(dlg)) {
+            d->SetFixman("李师傅");
+            d->SetReason("保险丝\r\n烧断");
+        }
+        return int(QDialog::Accepted);
+    });
+    ClientCommands::AddServicing(mgr, nullptr);
+    QCOMPARE(mgr.Servicings()->DataSet()->RecordCount(), 1);
+    QCOMPARE(mgr.Servicings()->ClientIdFld->AsInteger(), 2);
+    QCOMPARE(mgr.Servicings()->ReasonFld->AsString(), QString("保险丝\r\n烧断"));
+    ClientCommands::AddVisit(mgr, nullptr);
+    QCOMPARE(mgr.Visits()->DataSet()->RecordCount(), 1);
+    messages.answers << TMessageService::Ok;
+    ClientCommands::DropVisit(mgr);
+    QCOMPARE(messages.texts.last(), QString("\r您确定要删除 该记录 吗?\t\t"));
+    QCOMPARE(mgr.Visits()->DataSet()->RecordCount(), 0);
+    CurrentOperator().Clear();
+    QVERIFY_THROWS_EXCEPTION(EAbort, ClientCommands::AddServicing(mgr, nullptr));
+    QVERIFY(messages.texts.last().contains("(13)"));
+}
+
+void TstClientList::finderPages()
+{
+    TTestHome home;
+    TClientFinderFrm finder;
+    finder.findChild<QLineEdit*>("edtReason1")->setText("电源");
+    finder.findChild<QLineEdit*>("edtClientName1")->setText("仪器");
+    TClientCriteria c = finder.Criteria();
+    QCOMPARE(c.ByTable, 0); // the client page is shown: the repair entry does not count
+    QCOMPARE(c.ClientName, QString("仪器"));
+    QVERIFY(!c.BuyDate);
+    QVERIFY(!finder.findChild<QDateEdit*>("dtpBuyDate1")->isEnabled());
+    finder.findChild<QCheckBox*>("cbBuyDate1")->setChecked(true);
+    QVERIFY(finder.findChild<QDateEdit*>("dtpBuyDate1")->isEnabled());
+    QCOMPARE(finder.findChild<QDateEdit*>("dtpBuyDate1")->date(), QDate::currentDate());
+    finder.Pages()->setCurrentIndex(1);
+    QCOMPARE(finder.Criteria().ByTable, 1);
+}
+
+void TstClientList::pickLists()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    QCOMPARE(TOptions::Items("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
+    TDatabase::Instance().Execute("delete from options where [Key]=4");
+    TOptionEditorFrm dialog;
+    TPickListFra* page = dialog.PickLists();
+    page->Memo()->setPlainText("CL-2000\nGC-7890\n");
+    page->Lists()->setCurrentRow(4); // keeps what was typed in list 0
+    page->Memo()->setPlainText("王\n李");
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    TOptions stored;
+    QCOMPARE(stored.GetList(TOptions::MachineNo), QString("CL-2000\r\nGC-7890\r\n"));
+    QCOMPARE(stored.GetList(TOptions::Visitman), QString("王\r\n李")); // the missing row was added
+    QCOMPARE(TOptions::Items(stored.GetList(TOptions::MachineNo)), QStringList({"CL-2000", "GC-7890"}));
+    // The editors offer the lists.
+    TFrmVisitEditor visit;
+    QCOMPARE(visit.findChild<QComboBox*>("edtVizman1")->count(), 2);
 }
 
 int main(int argc, char* argv[])
