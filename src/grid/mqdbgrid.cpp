@@ -87,10 +87,12 @@ TGridColumns TmqDBGrid::DefaultColumns() const
     // of the grid's font (and for its title), so an unsaved layout is readable at once.
     TGridColumns columns = GridLayout::DefaultColumns(*DataSet());
     const QFontMetrics metrics(font());
-    for (TGridColumn& c : columns)
-        c.Width = std::clamp(std::max(c.Width * metrics.averageCharWidth() + 8,
-                                      metrics.horizontalAdvance(c.Title) + 24),
-                             40, 320);
+    for (TGridColumn& c : columns) {
+        int width = std::max(c.Width * metrics.averageCharWidth() + 8, metrics.horizontalAdvance(c.Title) + 24);
+        if (DataSet()->Field(c.Field)->Kind() == TFieldKind::DateTime)
+            width = std::max(width, metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 16);
+        c.Width = std::clamp(width, 40, 320);
+    }
     return columns;
 }
 
