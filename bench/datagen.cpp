@@ -1,7 +1,9 @@
 // Fills a system database with plausible clients, repairs, visits and calls, for benchmarks.
 //
-//   tesoral_datagen CLIENTS TARGET
+//   tesoral_datagen CLIENTS TARGET [REPAIRS_PER_CLIENT] [VISITS_PER_CLIENT]
 //
+// Without the two rates a client has half a repair, a third of a visit and a fifth of a call on
+// average.
 // TARGET is a SQLite file or a connection string. A new target is created with the system's tables
 // first. Rows go in through prepared statements inside transactions, in the same formats the
 // system's own statements store.
@@ -108,6 +110,15 @@ int main(int argc, char* argv[])
     }
     const int clients = args.at(1).toInt();
     const QString target = args.at(2);
+    const double repairRate = args.size() > 3 ? args.at(3).toDouble() : 0.5;
+    const double visitRate = args.size() > 4 ? args.at(4).toDouble() : 1.0 / 3;
+    // How many of something a client gets, `rate` on average.
+    const auto howMany = [](double rate) {
+        int n = int(rate);
+        if (rng.generateDouble() < rate - n)
+            ++n;
+        return n;
+    };
     try {
         const QString cs = TSchema::TargetConnectionString(target);
         try {
@@ -157,15 +168,14 @@ int main(int argc, char* argv[])
                             PersonName(), QString("SN%1").arg(rng.bounded(100000, 999999)), fixman,
                             int(rng.bounded(1, 5)), Pick(Shops),
                             rng.bounded(3) == 0 ? QVariant(LongText(2)) : QVariant()});
-                // Repairs, visits and calls in proportion: about one repair per two clients,
-                // one visit per three, one call per five.
-                if (rng.bounded(2) == 0) {
+                // Repairs, visits and calls in proportion.
+                for (int r = howMany(repairRate); r > 0; --r) {
                     const QDateTime reported = fixEnd.addDays(rng.bounded(30, 700));
                     servicing.Run({++repairId, id, reported, reported.addDays(rng.bounded(0, 3)),
                                    reported.addDays(rng.bounded(1, 10)), fixman, LongText(2),
                                    LongText(2)});
                 }
-                if (rng.bounded(3) == 0)
+                for (int v = howMany(visitRate); v > 0; --v)
                     visit.Run({++visitId, id, QDateTime(fixEnd.date().addDays(rng.bounded(7, 365)), QTime(0, 0)),
                                PersonName(), LongText(1), LongText(1)});
                 if (rng.bounded(5) == 0)
