@@ -7,6 +7,7 @@
 //
 //   clientlist_bench TARGET       (a SQLite file or a connection string)
 #include "clients/clientmgr.h"
+#include "benchutil.h"
 #include "data/database.h"
 #include "data/schema.h"
 
@@ -15,27 +16,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
-
-namespace {
-
-QTextStream out(stdout);
-
-void Line(const char* name, double value, const char* unit, const QString& reference)
-{
-    out << qSetFieldWidth(30) << Qt::left << name << qSetFieldWidth(12) << Qt::right
-        << QString::number(value, 'f', value < 1 ? 4 : 2) << qSetFieldWidth(0) << ' '
-        << qSetFieldWidth(4) << Qt::left << unit << qSetFieldWidth(0) << "  " << reference << Qt::endl;
-}
-
-template <typename F> double Seconds(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -50,7 +30,7 @@ int main(int argc, char* argv[])
     if (!db.Connect(cs))
         return 1;
     const bool lite = db.Driver() == TDriverKind::SQLite;
-    out << "database: " << (lite ? QStringLiteral("SQLite ") + QFileInfo(db.DataSourceName()).fileName() : QStringLiteral("PostgreSQL ") + TConnectionString(cs).Catalog()) << Qt::endl;
+    BenchOut() << "database: " << (lite ? QStringLiteral("SQLite ") + QFileInfo(db.DataSourceName()).fileName() : QStringLiteral("PostgreSQL ") + TConnectionString(cs).Catalog()) << Qt::endl;
 
     TClientMgr mgr;
     double open = 1e9;

@@ -6,6 +6,7 @@
 //   - sorting by Name and filtering with LookId like '%12%', at 100,000 rows and at all rows.
 //
 //   recordset_bench DATABASE_FILE
+#include "benchutil.h"
 #include "data/database.h"
 #include "data/recordset.h"
 #include "grid/dataexport.h"
@@ -59,24 +60,6 @@ qint64 PeakKb()
     return 0;
 }
 
-QTextStream out(stdout);
-
-void Line(const char* name, double value, const char* unit, const QString& reference)
-{
-    out << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(12) << Qt::right
-        << QString::number(value, 'f', value < 1 ? 4 : 2) << qSetFieldWidth(0) << ' '
-        << qSetFieldWidth(4) << Qt::left << unit << qSetFieldWidth(0) << "  " << reference
-        << Qt::endl;
-}
-
-template <typename F> double Seconds(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -125,7 +108,7 @@ int main(int argc, char* argv[])
             if (i == 0)
                 peakKb = PeakKb();
         }
-        out << "rows: " << rows << ", held in memory: "
+        BenchOut() << "rows: " << rows << ", held in memory: "
             << clients.DataSet()->MemoryUsage() / 1048576.0 << " MB" << Qt::endl;
         Line("open_all_clients", openBest, "s",
              QString("sqlite3 shell %1 s, ratio %2 (goal <= 2)")
