@@ -15,7 +15,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   display=:$(( 50 + RANDOM % 50 ))
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/tmp/tesoral-xvfb.log 2>&1 &
   xvfb=$!
+  # The virtual display goes with the program (x11vnc ends with its display).
   trap 'kill $xvfb 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM
   sleep 1
   export DISPLAY=$display
   x11vnc -display "$display" -localhost -rfbport 5900 -forever -shared -nopw -quiet -bg \
