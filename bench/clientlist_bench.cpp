@@ -48,6 +48,19 @@ int main(int argc, char* argv[])
                 p.waitForFinished(-1);
             }));
         reference += QStringLiteral("; sqlite3 shell %1 s, ratio %2 (goal <= 2)").arg(shell, 0, 'f', 2).arg(open / shell, 0, 'f', 2);
+    } else {
+        // The psql shell reading the same statement, as the reference on PostgreSQL.
+        const TConnectionString c(cs);
+        double shell = 1e9;
+        for (int i = 0; i < 2; ++i)
+            shell = qMin(shell, Seconds([&] {
+                QProcess p;
+                p.setStandardOutputFile(QProcess::nullDevice());
+                p.start("psql", {"-h", c.DataSource(), "-p", QString::number(c.Port(5432)), "-U", c.User(), "-d",
+                                 c.Catalog(), "-c", "select * from client order by buydate desc"});
+                p.waitForFinished(-1);
+            }));
+        reference += QStringLiteral("; psql %1 s, ratio %2").arg(shell, 0, 'f', 2).arg(open / shell, 0, 'f', 2);
     }
     Line("open_client_list", open, "s", reference);
 

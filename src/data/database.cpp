@@ -339,3 +339,13 @@ void TDatabase::InTransaction(const std::function<void()>& work)
         throw EDatabaseError(QStringLiteral("无法提交事务: ") + text, text, false);
     }
 }
+
+pg_conn* TDatabase::PostgresHandle() const
+{
+    if (m_driver != TDriverKind::PostgreSQL || !IsConnected())
+        return nullptr;
+    const QVariant handle = m_db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<pg_conn* const*>(handle.constData());
+}

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3;
+struct pg_conn;
 
 // The one connection of a workstation. Every insert, update and delete of the system runs through
 // Execute; record sets read through it. Statements are written in the system's own dialect and
@@ -63,6 +64,8 @@ public:
     void EnsureOpen();
     // The SQLite handle of an open SQLite connection, else nullptr.
     sqlite3* SQLiteHandle() const;
+    // The libpq connection of an open PostgreSQL connection, else nullptr.
+    pg_conn* PostgresHandle() const;
     // Names of the tables the connected database holds.
     QStringList Tables();
     QSqlDatabase& Connection() { return m_db; }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -174,6 +175,161 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Reads a PostgreSQL statement through libpq on the connection Qt opened, row by row (single-row
+// mode, so a large list never sits in memory twice), each value copied from its text as it
+// arrives.
+class TPostgresSource : public TRowSource
+{
+public:
+    TPostgresSource(PGconn* conn, const TSqlDialect& dialect, const QString& sql, const TDBParameters& params)
+        : m_conn(conn), m_sql(sql)
+    {
+        const TPreparedSql prepared = dialect.Rewrite(sql);
+        const QByteArray text = DollarParams(prepared.Text).toUtf8();
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        values.reserve(size_t(prepared.ParamOrder.size()));
+        for (const QString& name : prepared.ParamOrder) {
+            QVariant value;
+            for (const TDBParameter& p : params)
+                if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                    value = dialect.BindValue(p.Value);
+                    break;
+                }
+            if (!value.isValid() || value.isNull()) {
+                values.emplace_back();
+                pointers.push_back(nullptr);
+                continue;
+            }
+            if (value.typeId() == QMetaType::Bool)
+                values.push_back(value.toBool() ? "true" : "false");
+            else if (value.typeId() == QMetaType::QByteArray)
+                values.push_back("\\x" + value.toByteArray().toHex());
+            else
+                values.push_back(value.toString().toUtf8());
+            pointers.push_back(values.back().constData());
+        }
+        if (!PQsendQueryParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
+                               nullptr, 0))
+            Fail(QString::fromUtf8(PQerrorMessage(conn)));
+        PQsetSingleRowMode(conn);
+        m_result = PQgetResult(conn);
+        Check();
+    }
+    ~TPostgresSource() override
+    {
+        PQclear(m_result);
+        // The connection is Qt's: leave it idle for the next statement.
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+    }
+
+    int ColumnCount() const override { return PQnfields(m_result); }
+    QString ColumnName(int column) const override { return QString::fromUtf8(PQfname(m_result, column)); }
+    TFieldKind ColumnKind(int column, bool) const override
+    {
+        switch (PQftype(m_result, column)) {
+        case 20: case 21: case 23: case 26:
+            return TFieldKind::Integer;
+        case 700: case 701: case 1700:
+            return TFieldKind::Float;
+        case 16:
+            return TFieldKind::Boolean;
+        case 1082: case 1114: case 1184:
+            return TFieldKind::DateTime;
+        case 17:
+            return TFieldKind::Blob;
+        case 25:
+            return TFieldKind::Memo;
+        default:
+            return TFieldKind::WideString;
+        }
+    }
+    bool Next() override
+    {
+        if (m_first) {
+            m_first = false;
+            return PQresultStatus(m_result) == PGRES_SINGLE_TUPLE;
+        }
+        PQclear(m_result);
+        m_result = PQgetResult(m_conn);
+        Check();
+        return PQresultStatus(m_result) == PGRES_SINGLE_TUPLE;
+    }
+    void AppendTo(int column, TColumn& target) override
+    {
+        if (PQgetisnull(m_result, 0, column)) {
+            target.AppendNull();
+            return;
+        }
+        const QByteArrayView value(PQgetvalue(m_result, 0, column), PQgetlength(m_result, 0, column));
+        switch (target.Kind()) {
+        case TFieldKind::Integer: {
+            bool ok = false;
+            const qlonglong n = value.toLongLong(&ok);
+            if (ok)
+                target.AppendInteger(n);
+            else
+                target.AppendBytes(value);
+            break;
+        }
+        case TFieldKind::Boolean:
+            target.AppendBoolean(!value.isEmpty() && (value[0] == 't' || value[0] == '1'));
+            break;
+        case TFieldKind::Blob:
+            if (value.startsWith("\\x"))
+                target.AppendBytes(QByteArray::fromHex(value.sliced(2).toByteArray()));
+            else
+                target.AppendBytes(value);
+            break;
+        default:
+            target.AppendBytes(value);
+        }
+    }
+
+private:
+    // "?" markers become $1, $2 ... (quoted texts and names are left alone).
+    static QString DollarParams(const QString& text)
+    {
+        QString out;
+        out.reserve(text.size() + 8);
+        int n = 0;
+        QChar quote;
+        for (const QChar c : text) {
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                out += c;
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+                out += c;
+            } else if (c == QLatin1Char('?')) {
+                out += QLatin1Char('$') + QString::number(++n);
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+    void Check()
+    {
+        if (!m_result)
+            Fail(QString::fromUtf8(PQerrorMessage(m_conn)));
+        const ExecStatusType status = PQresultStatus(m_result);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+            Fail(QString::fromUtf8(PQresultErrorMessage(m_result)).trimmed());
+    }
+    [[noreturn]] void Fail(const QString& text)
+    {
+        throw EDatabaseError(text + QStringLiteral("\r\n") + m_sql, text, false);
+    }
+
+    PGconn* m_conn;
+    QString m_sql;
+    PGresult* m_result = nullptr;
+    bool m_first = true;
+};
+
 // Reads any other server through Qt's driver, one row at a time.
 class TQtSource : public TRowSource
 {
@@ -255,6 +411,8 @@ void TRecordSet::Load(const QString& sql, const TDBParameters& params)
     std::unique_ptr<TRowSource> source;
     if (sqlite3* handle = m_database->SQLiteHandle())
         source = std::make_unique<TSQLiteSource>(handle, m_database->Dialect(), sql, params);
+    else if (pg_conn* conn = m_database->PostgresHandle())
+        source = std::make_unique<TPostgresSource>(conn, m_database->Dialect(), sql, params);
     else
         source = std::make_unique<TQtSource>(m_database->Select(sql, params));
 

@@ -150,8 +150,9 @@ void TDataExporterFrm::MoveItem(QListWidget* from, QListWidget* to)
     if (row < 0)
         return;
     to->addItem(from->takeItem(row));
-    if (from->count() > 0)
-        from->setCurrentRow(std::min(row, from->count() - 1));
+    const int last = from->count() - 1;
+    if (last >= 0)
+        from->setCurrentRow(row < last ? row : last);
     from->setFocus();
 }
 
