@@ -169,106 +169,114 @@ void ShowVisits(TClientMgr& mgr, QWidget* parent)
     ExecModal(&window);
 }
 
+namespace {
+
+// What the history commands need to know of each kind of record: how the editor shows a row, and
+// how the row takes the editor's values. A record without a date opens at the current time.
+QDateTime DateOrNow(const TField* f)
+{
+    return f->IsNull() ? QDateTime::currentDateTime() : f->AsDateTime();
+}
+
+void Load(const TServicing& rs, TFrmServicingEditor& d)
+{
+    d.SetRepDate(DateOrNow(rs.RepDateFld));
+    d.SetGoDate(DateOrNow(rs.GoDateFld));
+    d.SetFixedDate(DateOrNow(rs.FixedDateFld));
+    d.SetFixman(rs.FixmanFld->AsString());
+    d.SetReason(rs.ReasonFld->AsString());
+    d.SetSolution(rs.SolutionFld->AsString());
+}
+
+void Store(TServicing& rs, const TFrmServicingEditor& d)
+{
+    rs.RepDateFld->SetValue(d.RepDate());
+    rs.GoDateFld->SetValue(d.GoDate());
+    rs.FixedDateFld->SetValue(d.FixedDate());
+    rs.FixmanFld->SetValue(d.Fixman());
+    rs.ReasonFld->SetValue(d.Reason());
+    rs.SolutionFld->SetValue(d.Solution());
+}
+
+void Load(const TVisit& rs, TFrmVisitEditor& d)
+{
+    d.SetVizDate(DateOrNow(rs.VizDateFld));
+    d.SetVizman(rs.VizmanFld->AsString());
+    d.SetVizStuff(rs.VizStuffFld->AsString());
+    d.SetVizSolution(rs.VizSolutionFld->AsString());
+}
+
+void Store(TVisit& rs, const TFrmVisitEditor& d)
+{
+    rs.VizDateFld->SetValue(d.VizDate());
+    rs.VizmanFld->SetValue(d.Vizman());
+    rs.VizStuffFld->SetValue(d.VizStuff());
+    rs.VizSolutionFld->SetValue(d.VizSolution());
+}
+
+template <typename Editor, typename Set>
+void AddHistory(TClientMgr& mgr, Set& rs, int right, QWidget* parent)
+{
+    CurrentOperator().RequireRight(right, true);
+    Editor dialog(parent);
+    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
+    HistoryLoop(rs, dialog, true, [](Editor& d) { d.Reset(); }, [&](Editor& d) {
+        rs.ClientIdFld->SetValue(clientId);
+        Store(rs, d);
+        rs.Save();
+    });
+}
+
+template <typename Editor, typename Set>
+void EditHistory(TClientMgr& mgr, Set& rs, int right, QWidget* parent)
+{
+    CurrentOperator().RequireRight(right, true);
+    if (rs.DataSet()->IsEmpty()) // nothing to edit: a new record instead of a failure
+        return AddHistory<Editor>(mgr, rs, right, parent);
+    Editor dialog(parent);
+    HistoryLoop(rs, dialog, false, [&](Editor& d) { Load(rs, d); }, [&](Editor& d) {
+        Store(rs, d);
+        rs.Save();
+    });
+}
+
+void DropHistory(TRecordSet& rs, int right)
+{
+    CurrentOperator().RequireRight(right, true);
+    if (ConfirmDelete(QStringLiteral("该记录")))
+        rs.DeleteRecord();
+}
+
+} // namespace
+
 void AddServicing(TClientMgr& mgr, QWidget* parent)
 {
-    CurrentOperator().RequireRight(Rights::Servicings, true);
-    TServicing& rs = *mgr.Servicings();
-    TFrmServicingEditor dialog(parent);
-    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
-    HistoryLoop(rs, dialog, true, [](TFrmServicingEditor& d) { d.Reset(); },
-                [&](TFrmServicingEditor& d) {
-                    rs.ClientIdFld->SetValue(clientId);
-                    rs.RepDateFld->SetValue(d.RepDate());
-                    rs.GoDateFld->SetValue(d.GoDate());
-                    rs.FixedDateFld->SetValue(d.FixedDate());
-                    rs.FixmanFld->SetValue(d.Fixman());
-                    rs.ReasonFld->SetValue(d.Reason());
-                    rs.SolutionFld->SetValue(d.Solution());
-                    rs.Save();
-                });
+    AddHistory<TFrmServicingEditor>(mgr, *mgr.Servicings(), Rights::Servicings, parent);
 }
 
 void EditServicing(TClientMgr& mgr, QWidget* parent)
 {
-    CurrentOperator().RequireRight(Rights::Servicings, true);
-    TServicing& rs = *mgr.Servicings();
-    if (rs.DataSet()->IsEmpty())
-        return AddServicing(mgr, parent);
-    TFrmServicingEditor dialog(parent);
-    // A repair without a date opens at the current time instead of failing.
-    const auto dateOr = [](const TField* f) { return f->IsNull() ? QDateTime::currentDateTime() : f->AsDateTime(); };
-    HistoryLoop(rs, dialog, false,
-                [&](TFrmServicingEditor& d) {
-                    d.SetRepDate(dateOr(rs.RepDateFld));
-                    d.SetGoDate(dateOr(rs.GoDateFld));
-                    d.SetFixedDate(dateOr(rs.FixedDateFld));
-                    d.SetFixman(rs.FixmanFld->AsString());
-                    d.SetReason(rs.ReasonFld->AsString());
-                    d.SetSolution(rs.SolutionFld->AsString());
-                },
-                [&](TFrmServicingEditor& d) {
-                    rs.RepDateFld->SetValue(d.RepDate());
-                    rs.GoDateFld->SetValue(d.GoDate());
-                    rs.FixedDateFld->SetValue(d.FixedDate());
-                    rs.FixmanFld->SetValue(d.Fixman());
-                    rs.ReasonFld->SetValue(d.Reason());
-                    rs.SolutionFld->SetValue(d.Solution());
-                    rs.Save();
-                });
+    EditHistory<TFrmServicingEditor>(mgr, *mgr.Servicings(), Rights::Servicings, parent);
 }
 
 void DropServicing(TClientMgr& mgr)
 {
-    CurrentOperator().RequireRight(Rights::Servicings, true);
-    if (ConfirmDelete(QStringLiteral("该记录")))
-        mgr.Servicings()->DeleteRecord();
+    DropHistory(*mgr.Servicings(), Rights::Servicings);
 }
 
 void AddVisit(TClientMgr& mgr, QWidget* parent)
 {
-    CurrentOperator().RequireRight(Rights::Visits, true);
-    TVisit& rs = *mgr.Visits();
-    TFrmVisitEditor dialog(parent);
-    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
-    HistoryLoop(rs, dialog, true, [](TFrmVisitEditor& d) { d.Reset(); },
-                [&](TFrmVisitEditor& d) {
-                    rs.ClientIdFld->SetValue(clientId);
-                    rs.VizDateFld->SetValue(d.VizDate());
-                    rs.VizmanFld->SetValue(d.Vizman());
-                    rs.VizStuffFld->SetValue(d.VizStuff());
-                    rs.VizSolutionFld->SetValue(d.VizSolution());
-                    rs.Save();
-                });
+    AddHistory<TFrmVisitEditor>(mgr, *mgr.Visits(), Rights::Visits, parent);
 }
 
 void EditVisit(TClientMgr& mgr, QWidget* parent)
 {
-    CurrentOperator().RequireRight(Rights::Visits, true);
-    TVisit& rs = *mgr.Visits();
-    if (rs.DataSet()->IsEmpty())
-        return AddVisit(mgr, parent);
-    TFrmVisitEditor dialog(parent);
-    HistoryLoop(rs, dialog, false,
-                [&](TFrmVisitEditor& d) {
-                    d.SetVizDate(rs.VizDateFld->IsNull() ? QDateTime::currentDateTime() : rs.VizDateFld->AsDateTime());
-                    d.SetVizman(rs.VizmanFld->AsString());
-                    d.SetVizStuff(rs.VizStuffFld->AsString());
-                    d.SetVizSolution(rs.VizSolutionFld->AsString());
-                },
-                [&](TFrmVisitEditor& d) {
-                    rs.VizDateFld->SetValue(d.VizDate());
-                    rs.VizmanFld->SetValue(d.Vizman());
-                    rs.VizStuffFld->SetValue(d.VizStuff());
-                    rs.VizSolutionFld->SetValue(d.VizSolution());
-                    rs.Save();
-                });
+    EditHistory<TFrmVisitEditor>(mgr, *mgr.Visits(), Rights::Visits, parent);
 }
 
 void DropVisit(TClientMgr& mgr)
 {
-    CurrentOperator().RequireRight(Rights::Visits, true);
-    if (ConfirmDelete(QStringLiteral("该记录")))
-        mgr.Visits()->DeleteRecord();
+    DropHistory(*mgr.Visits(), Rights::Visits);
 }
 
 } // namespace ClientCommands
