@@ -349,16 +349,19 @@ bool TmainFrm::Login()
 {
     TLoginFrm dialog(this);
     const bool ok = ExecModal(&dialog) == QDialog::Accepted;
-    if (ok) {
+    if (ok)
         m_panels[1]->setText(CurrentOperator().LoginId);
-        // A new database's sa has no password yet: ask for one.
-        TOperator probe = CurrentOperator();
-        if (probe.CheckPassword(QString())) {
-            ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
-            ChangePassword(CurrentOperator(), this);
-        }
-    }
     return ok;
+}
+
+void TmainFrm::AskForPasswordIfEmpty()
+{
+    // A new database's sa has no password yet: ask for one.
+    TOperator probe = CurrentOperator();
+    if (!probe.CheckPassword(QString()))
+        return;
+    ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
+    ChangePassword(CurrentOperator(), this);
 }
 
 void TmainFrm::ShowHelp(const QString& topic)
@@ -385,7 +388,8 @@ void TmainFrm::ChangePasswordClick()
 
 void TmainFrm::ReloginClick()
 {
-    Login();
+    if (Login())
+        AskForPasswordIfEmpty();
 }
 
 void TmainFrm::TipsClick()

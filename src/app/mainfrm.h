@@ -20,6 +20,8 @@ public:
 
     // The login command; true when someone logged in (the status bar then shows who).
     bool Login();
+    // After a login with an empty password, asks the operator to set one.
+    void AskForPasswordIfEmpty();
     void ShowHelp(const QString& topic = QString());
     void RebuildToolsMenu();
     void RebuildReportMenus();

@@ -61,6 +61,7 @@ TmainFrm* TStartup::CreateMainWindow(TSplashFrm* splash)
 
 void TStartup::RunFirstPrompts(TmainFrm* main)
 {
+    main->AskForPasswordIfEmpty();
     if (CurrentOperator().HasRight(Rights::CompanyEdit) && !CurrentCompany().IsFilled())
         main->CompanyClick();
     if (KeyValues().GetBool(TKeyValue::DailyTipPrompt))

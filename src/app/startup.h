@@ -21,7 +21,8 @@ public:
     static bool ConnectLoop(TSplashFrm* splash);
     // The main window, built once the connection stands.
     static TmainFrm* CreateMainWindow(TSplashFrm* splash);
-    // After the login: the company dialog while the profile is unfilled (for an operator who may
-    // edit it), then the daily tip when the setting asks for it.
+    // After the login: a password for an operator who has none, the company dialog while the
+    // profile is unfilled (for an operator who may edit it), then the daily tip when the setting
+    // asks for it.
     static void RunFirstPrompts(TmainFrm* main);
 };

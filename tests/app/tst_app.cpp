@@ -413,8 +413,8 @@ void TstApp::firstPrompts()
     QCOMPARE(shown, QStringList());
     CurrentOperator().LoadByLoginId("sa");
     KeyValues().SetValue(TKeyValue::DailyTipPrompt, true);
-    TStartup::RunFirstPrompts(&main); // company first, then the tip
-    QCOMPARE(shown, QStringList({"CompanyInfoFrm", "TipsFrm"}));
+    TStartup::RunFirstPrompts(&main); // sa has no password yet: that first, then company, then tip
+    QCOMPARE(shown, QStringList({"PasswordChangerFrm", "CompanyInfoFrm", "TipsFrm"}));
 }
 
 int main(int argc, char* argv[])
