@@ -323,6 +323,22 @@ QVariant TColumn::Value(int row) const
     }
 }
 
+QString TColumn::TextOf(const QVariant& value, TFieldKind kind)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (kind) {
+    case TFieldKind::DateTime:
+        return NaiveTime::DisplayText(NaiveTime::FromDateTime(value.toDateTime()));
+    case TFieldKind::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldKind::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
+    }
+}
+
 QString TColumn::Text(int row) const
 {
     if (IsNull(row))

@@ -42,6 +42,8 @@ public:
     size_t MemoryUsage() const;
 
     static QVariant Convert(const QVariant& value, TFieldKind kind);
+    // A value as users see it in a field of `kind` (the current row's, or a calculated one).
+    static QString TextOf(const QVariant& value, TFieldKind kind);
 
 private:
     static constexpr quint64 LengthBits = 24;

@@ -268,14 +268,7 @@ QSqlQuery TDatabase::PrepareAndBind(const QString& sql, const TDBParameters& par
         }
         if (bound)
             continue;
-        QVariant value;
-        for (const TDBParameter& p : params) {
-            if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
-                value = m_dialect->BindValue(p.Value);
-                break;
-            }
-        }
-        query.bindValue(i, value);
+        query.bindValue(i, m_dialect->BindValue(ParamValue(params, name)));
     }
     return query;
 }

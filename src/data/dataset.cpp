@@ -236,12 +236,8 @@ QVariant TDataSet::RowValue(int physicalRow, int field) const
 QString TDataSet::RowText(int physicalRow, int field) const
 {
     const TField* f = m_fields[size_t(field)].get();
-    if (f->Calculated()) {
-        const QVariant v = f->Calculate(physicalRow);
-        TColumn one(f->Kind());
-        one.AppendVariant(v);
-        return one.Text(0);
-    }
+    if (f->Calculated())
+        return TColumn::TextOf(f->Calculate(physicalRow), f->Kind());
     return m_columns[size_t(field)]->Text(physicalRow);
 }
 

@@ -1,5 +1,6 @@
 #include "data/field.h"
 
+#include "data/column.h"
 #include "data/dataset.h"
 #include "data/datetimes.h"
 
@@ -55,19 +56,7 @@ bool TField::IsNull() const
 
 QString TField::AsString() const
 {
-    const QVariant v = Value();
-    if (!v.isValid() || v.isNull())
-        return QString();
-    switch (m_kind) {
-    case TFieldKind::DateTime:
-        return NaiveTime::DisplayText(NaiveTime::FromDateTime(v.toDateTime()));
-    case TFieldKind::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case TFieldKind::Float:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
+    return TColumn::TextOf(Value(), m_kind);
 }
 
 qint64 TField::AsInteger() const

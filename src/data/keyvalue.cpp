@@ -5,12 +5,24 @@
 #include "data/errors.h"
 #include "data/recordset.h"
 
+#include <optional>
+
 TKeyValue::TKeyValue(TDatabase* database) : m_database(database) {}
+
+TRecordSet& TKeyValue::Query(std::optional<TRecordSet>& own) const
+{
+    // The process-wide connection reads through the shared record set; another one through a
+    // record set of its own.
+    if (!m_database)
+        return SharedRecordSet();
+    own.emplace(m_database);
+    return *own;
+}
 
 QVariant TKeyValue::GetValue(int key) const
 {
-    TRecordSet local(m_database);
-    TRecordSet& rs = m_database ? local : SharedRecordSet();
+    std::optional<TRecordSet> own;
+    TRecordSet& rs = Query(own);
     if (rs.Open(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"),
                 {MakeParam(QStringLiteral("KeyId"), key)}) == 0)
         return QVariant();
@@ -19,8 +31,8 @@ QVariant TKeyValue::GetValue(int key) const
 
 void TKeyValue::SetValue(int key, const QVariant& value) const
 {
-    TRecordSet local(m_database);
-    TRecordSet& rs = m_database ? local : SharedRecordSet();
+    std::optional<TRecordSet> own;
+    TRecordSet& rs = Query(own);
     TDatabase& db = rs.Database();
     const TDBParameters params{MakeParam(QStringLiteral("KeyId"), key),
                                MakeParam(QStringLiteral("Value"), value)};

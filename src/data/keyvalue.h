@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QVariant>
+#include <optional>
 
 class TDatabase;
+class TRecordSet;
 
 // Settings of the installation as a whole, one row per numbered key in the table keyvalue. There
 // is no cache: every read goes to the database, so each workstation sees the latest value.
@@ -23,6 +25,8 @@ public:
     static bool ToBool(const QVariant& value);
 
 private:
+    TRecordSet& Query(std::optional<TRecordSet>& own) const;
+
     TDatabase* m_database;
 };
 

@@ -58,15 +58,8 @@ public:
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
             SQLITE_OK)
             Fail();
-        for (int i = 0; i < prepared.ParamOrder.size(); ++i) {
-            QVariant value;
-            for (const TDBParameter& p : params)
-                if (p.Name.compare(prepared.ParamOrder.at(i), Qt::CaseInsensitive) == 0) {
-                    value = dialect.BindValue(p.Value);
-                    break;
-                }
-            Bind(i + 1, value);
-        }
+        for (int i = 0; i < prepared.ParamOrder.size(); ++i)
+            Bind(i + 1, dialect.BindValue(ParamValue(params, prepared.ParamOrder.at(i))));
     }
     ~TSQLiteSource() override { sqlite3_finalize(m_stmt); }
 
@@ -190,12 +183,7 @@ public:
         std::vector<const char*> pointers;
         values.reserve(size_t(prepared.ParamOrder.size()));
         for (const QString& name : prepared.ParamOrder) {
-            QVariant value;
-            for (const TDBParameter& p : params)
-                if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
-                    value = dialect.BindValue(p.Value);
-                    break;
-                }
+            const QVariant value = dialect.BindValue(ParamValue(params, name));
             if (!value.isValid() || value.isNull()) {
                 values.emplace_back();
                 pointers.push_back(nullptr);
