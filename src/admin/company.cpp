@@ -1,7 +1,7 @@
 #include "admin/company.h"
 
 #include "data/database.h"
-#include "data/gbk.h"
+#include "config/gbk.h"
 #include "data/recordset.h"
 
 void TCompany::Load()

@@ -1,7 +1,7 @@
 #include "admin/companyinfofrm.h"
 
 #include "admin/company.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/errors.h"
 #include "data/messages.h"
 

@@ -1,6 +1,7 @@
 #include "admin/optioneditorfrm.h"
 
 #include "admin/options.h"
+#include "widgets/inputmethod.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -12,23 +13,6 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// Input methods the desktop offers, as far as they can be found: Fcitx and IBus engines.
-QStringList InstalledInputMethods()
-{
-    QStringList names;
-    for (const QString& dir : {QStringLiteral("/usr/share/fcitx5/inputmethod"), QStringLiteral("/usr/share/fcitx/inputmethod")})
-        for (const QString& file : QDir(dir).entryList({QStringLiteral("*.conf")}, QDir::Files))
-            names << QFileInfo(file).completeBaseName();
-    for (const QString& file : QDir(QStringLiteral("/usr/share/ibus/component")).entryList({QStringLiteral("*.xml")}, QDir::Files))
-        names << QFileInfo(file).completeBaseName();
-    names.removeDuplicates();
-    return names;
-}
-
-} // namespace
 
 TPickListFra::TPickListFra(QWidget* parent) : QWidget(parent), m_options(new TOptions(nullptr, this))
 {
@@ -91,11 +75,15 @@ TOptionsOtherFra::TOptionsOtherFra(QWidget* parent) : QWidget(parent)
     m_ime = new QComboBox(this);
     m_ime->setObjectName(QStringLiteral("ComboBox1"));
     m_ime->setEditable(true);
-    m_ime->addItems(InstalledInputMethods());
+    m_ime->addItems(InputMethod::Installed());
     TOptions options;
     m_ime->setEditText(options.GetList(TOptions::ImeName).trimmed());
     row->addWidget(m_ime, 1);
     column->addLayout(row);
+    auto* status = new QLabel(InputMethod::StatusText(), this);
+    status->setObjectName(QStringLiteral("lblImeStatus1"));
+    status->setWordWrap(true);
+    column->addWidget(status);
     column->addStretch();
 }
 

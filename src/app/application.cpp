@@ -1,14 +1,31 @@
 #include "app/application.h"
 
 #include "data/errors.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/messages.h"
 #include "support/buggerfrm.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 #include <typeinfo>
 
 namespace {
 bool g_reports = false;
+
+// "std::runtime_error" rather than the compiler's "St13runtime_error".
+QString ClassName(const std::type_info& type)
+{
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      std::free);
+    return status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type.name());
+}
+} // namespace
+
+QString TApplication::ErrorClass(const std::exception& e)
+{
+    return ClassName(typeid(e));
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -44,7 +61,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (const EError& e) {
         ReportError(e.Message(), QStringLiteral("EError"));
     } catch (const std::exception& e) {
-        ReportError(QString::fromLocal8Bit(e.what()), QString::fromLatin1(typeid(e).name()));
+        ReportError(QString::fromLocal8Bit(e.what()), ErrorClass(e));
+    } catch (...) {
+        ReportError(QStringLiteral("发生未知错误。"), QStringLiteral("unknown"));
     }
     return false;
 }

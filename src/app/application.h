@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
 
 // The application object: catches every error that escapes an event handler. The silent abort
 // ends its command quietly; any other error is shown and the program goes on.
@@ -17,4 +18,6 @@ public:
     // Shows an error as the running program does.
     // Yes in the box opens the error report for `errorClass`.
     static void ReportError(const QString& message, const QString& errorClass = QStringLiteral("EError"));
+    // The readable class name of an error, for the error report.
+    static QString ErrorClass(const std::exception& e);
 };

@@ -1,9 +1,9 @@
 #include "app/application.h"
-#include "app/product.h"
+#include "config/product.h"
 #include "app/startup.h"
-#include "app/widgetmessages.h"
+#include "widgets/widgetmessages.h"
 #include "data/errors.h"
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 #include "data/schema.h"
 
 #include <QCoreApplication>
@@ -99,6 +99,13 @@ int main(int argc, char* argv[])
     } catch (const EAbort&) {
     } catch (const EError& e) {
         TApplication::ReportError(e.Message());
+        code = 1;
+    } catch (const std::exception& e) {
+        // Whatever fails while the program starts is shown, never a silent end.
+        TApplication::ReportError(QString::fromLocal8Bit(e.what()), TApplication::ErrorClass(e));
+        code = 1;
+    } catch (...) {
+        TApplication::ReportError(QStringLiteral("程序启动时发生未知错误。"), QStringLiteral("unknown"));
         code = 1;
     }
     SetMessageService(nullptr);

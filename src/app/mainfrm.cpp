@@ -2,16 +2,16 @@
 
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
-#include "admin/optioneditorfrm.h"
-#include "app/afrm.h"
-#include "app/helpbrowser.h"
-#include "app/modal.h"
-#include "app/product.h"
+#include "admin/admincommands.h"
+#include "widgets/afrm.h"
+#include "widgets/helpbrowser.h"
+#include "widgets/modal.h"
+#include "config/product.h"
 #include "clients/myclientframe.h"
 #include "grid/mqpopupmenu.h"
 #include "data/database.h"
 #include "data/errors.h"
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 #include "data/keyvalue.h"
 #include "data/messages.h"
 #include "data/recordset.h"
@@ -20,23 +20,15 @@
 #include "operators/operatorsfrm.h"
 #include "operators/passwordchangerfrm.h"
 #include "operators/rights.h"
-#include "support/aboutfrm.h"
-#include "support/feedbackfrm.h"
-#include "support/maker.h"
-#include "support/tipsfrm.h"
+#include "support/supportcommands.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,15 +39,6 @@ QIcon Icon(const QWidget* w, const char* theme, QStyle::StandardPixmap fallback)
     return QIcon::fromTheme(QString::fromLatin1(theme), w->style()->standardIcon(fallback));
 }
 
-const QStringList Tips = {
-    QStringLiteral("在所有录入和编辑界面中,敲回车可将焦点移到下一个框内"),
-    QStringLiteral("在所有录入和编辑界面中,“Ctrl+回车”相当于按“确定”按纽"),
-    QStringLiteral("在所有模式窗体中,按ESC键相当于按“取消”按纽退出该窗体"),
-    QStringLiteral("双击列表中的某记录可自动弹出相应的编辑界面或其详情界面"),
-    QStringLiteral("所有打印都是可以自定义的，请点开“打印设计”来操作"),
-    QStringLiteral("数据都可以选择特定列来导出到文本文件、Excel、网页和CSV文件格式"),
-    QStringLiteral("在所有窗体上按F1键可打开相应的帮助"),
-};
 
 // Items copied into "编辑(&E)": caption, check state, group and command, with their sub-items.
 void CopyItems(QMenu* from, QMenu* to)
@@ -76,6 +59,10 @@ void CopyItems(QMenu* from, QMenu* to)
         copy->setChecked(source->isChecked());
         copy->setEnabled(source->isEnabled());
         copy->setActionGroup(source->actionGroup());
+        // The key is shown, and works while the menu is open; outside it the list's own item
+        // takes it, so the two never compete.
+        copy->setShortcut(source->shortcut());
+        copy->setShortcutContext(Qt::WidgetShortcut);
         QObject::connect(copy, &QAction::triggered, source, &QAction::trigger);
     }
 }
@@ -183,11 +170,8 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "miCompany1", QStringLiteral("公司信息")), &QAction::triggered, this, &TmainFrm::CompanyClick);
     connect(AddItem(file, "N38", QStringLiteral("操作员及权限")), &QAction::triggered, this, &TmainFrm::OperatorsClick);
     file->addSeparator();
-    connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, [this] {
-        CurrentOperator().RequireRight(Rights::Options, true);
-        TOptionEditorFrm dialog(this);
-        ExecModal(&dialog);
-    });
+    connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this,
+            [this] { AdminCommands::EditOptions(this); });
     AddItem(file, "N3", QStringLiteral("自动备份"))->setEnabled(false);
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();
@@ -237,49 +221,31 @@ void TmainFrm::BuildMenus()
 
     m_toolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
     m_toolsMenu->setObjectName(QStringLiteral("T1"));
-    connect(AddItem(m_toolsMenu, "N16", QStringLiteral("记事本")), &QAction::triggered, this, [this] {
-        StartFirstOf({QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"), QStringLiteral("kate"),
-                      QStringLiteral("kwrite"), QStringLiteral("mousepad"), QStringLiteral("xed"),
-                      QStringLiteral("pluma"), QStringLiteral("featherpad"), QStringLiteral("leafpad")},
-                     QStringLiteral("记事本(文本编辑器)"));
-    });
-    connect(AddItem(m_toolsMenu, "N17", QStringLiteral("计算器")), &QAction::triggered, this, [this] {
-        StartFirstOf({QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
-                      QStringLiteral("mate-calc"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")},
-                     QStringLiteral("计算器"));
-    });
+    connect(AddItem(m_toolsMenu, "N16", QStringLiteral("记事本")), &QAction::triggered, this,
+            &AdminCommands::StartTextEditor);
+    connect(AddItem(m_toolsMenu, "N17", QStringLiteral("计算器")), &QAction::triggered, this,
+            &AdminCommands::StartCalculator);
     m_toolsMenu->addSeparator();
     AddItem(m_toolsMenu, "N19", QStringLiteral("配置..."))->setEnabled(false);
     m_toolsMenu->addSeparator();
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     QAction* helpFile = AddItem(help, "N11", QStringLiteral("帮助文件"));
-    helpFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
+    helpFile->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_F1)});
     connect(helpFile, &QAction::triggered, this, [this] { ShowHelp(); });
     connect(AddItem(help, "miTip1", QStringLiteral("每日一贴")), &QAction::triggered, this, &TmainFrm::TipsClick);
     connect(AddItem(help, "N22", QStringLiteral("常见问题")), &QAction::triggered, this,
             [this] { ShowHelp(QStringLiteral("index")); });
     help->addSeparator();
     connect(AddItem(help, "N44", QStringLiteral("自述文件")), &QAction::triggered, this,
-            [this] { OpenShareFile(QStringLiteral("readme.txt")); });
+            [] { SupportCommands::OpenShareFile(QStringLiteral("readme.txt")); });
     connect(AddItem(help, "N45", QStringLiteral("最新功能")), &QAction::triggered, this,
-            [this] { OpenShareFile(QStringLiteral("whatsnew.txt")); });
+            [] { SupportCommands::OpenShareFile(QStringLiteral("whatsnew.txt")); });
     help->addSeparator();
-    connect(AddItem(help, "N24", QStringLiteral("浏览作者的网站")), &QAction::triggered, this, [] {
-        const QString site = Maker::WebSite();
-        if (site.isEmpty())
-            ShowInfo(Maker::NotConfigured(QStringLiteral("作者的网站地址")));
-        else
-            QDesktopServices::openUrl(QUrl(site));
-    });
-    connect(AddItem(help, "N25", QStringLiteral("给作者发电子邮件")), &QAction::triggered, this, [] {
-        const QString mail = Maker::SupportMail();
-        if (mail.isEmpty())
-            ShowInfo(Maker::NotConfigured(QStringLiteral("作者的电子邮件地址")));
-        else
-            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1?subject=%2")
-                                               .arg(mail, QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("建议与意见"))))));
-    });
+    connect(AddItem(help, "N24", QStringLiteral("浏览作者的网站")), &QAction::triggered, this,
+            &SupportCommands::OpenMakerSite);
+    connect(AddItem(help, "N25", QStringLiteral("给作者发电子邮件")), &QAction::triggered, this,
+            &SupportCommands::MailMaker);
     connect(AddItem(help, "N26", QStringLiteral("在线反馈...")), &QAction::triggered, this, &TmainFrm::FeedbackClick);
     help->addSeparator();
     connect(AddItem(help, "N30", QStringLiteral("关于...")), &QAction::triggered, this, &TmainFrm::AboutClick);
@@ -297,29 +263,7 @@ void TmainFrm::RebuildEditMenu()
 
 void TmainFrm::RebuildToolsMenu()
 {
-    const QList<QAction*> items = m_toolsMenu->actions();
-    for (int i = 5; i < items.size(); ++i) {
-        m_toolsMenu->removeAction(items[i]);
-        delete items[i];
-    }
-    TRecordSet links;
-    links.Open(QStringLiteral("select Id, Title, lpFile, lpParameters, [Note] from link order by Id"));
-    TDataSet* ds = links.DataSet();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        QAction* item = m_toolsMenu->addAction(links.FieldByName(QStringLiteral("Title"))->AsString());
-        item->setData(links.FieldByName(QStringLiteral("Id"))->AsInteger());
-        item->setStatusTip(links.FieldByName(QStringLiteral("Note"))->AsString());
-        const QString file = links.FieldByName(QStringLiteral("lpFile"))->AsString();
-        const QString parameters = links.FieldByName(QStringLiteral("lpParameters"))->AsString();
-        connect(item, &QAction::triggered, this, [file, parameters] {
-            if (file == QLatin1String("IEXPLORE.EXE"))
-                QDesktopServices::openUrl(QUrl::fromUserInput(parameters));
-            else if (QFileInfo(file).isExecutable() && !QFileInfo(file).isDir())
-                QProcess::startDetached(file, QProcess::splitCommand(parameters));
-            else
-                QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        });
-    }
+    AdminCommands::FillToolsMenu(m_toolsMenu, 5);
 }
 
 void TmainFrm::RebuildReportMenus()
@@ -340,7 +284,7 @@ void TmainFrm::RebuildReportMenus()
         for (QMenu* menu : {m_outputMenu, m_printMenu}) {
             QAction* item = menu->addAction(title);
             item->setData(id);
-            item->setEnabled(false); // printing the client list comes with the client list
+            item->setEnabled(false); // the report engine is not there yet
         }
     }
 }
@@ -354,14 +298,10 @@ bool TmainFrm::Login()
     return ok;
 }
 
-void TmainFrm::AskForPasswordIfEmpty()
+bool TmainFrm::AskForPasswordIfEmpty()
 {
-    // A new database's sa has no password yet: ask for one.
-    TOperator probe = CurrentOperator();
-    if (!probe.CheckPassword(QString()))
-        return;
-    ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
-    ChangePassword(CurrentOperator(), this);
+    // A new database's sa has no password yet: nobody works under an empty password.
+    return RequirePassword(CurrentOperator(), this);
 }
 
 void TmainFrm::ShowHelp(const QString& topic)
@@ -388,44 +328,23 @@ void TmainFrm::ChangePasswordClick()
 
 void TmainFrm::ReloginClick()
 {
-    if (Login())
-        AskForPasswordIfEmpty();
+    if (Login() && !AskForPasswordIfEmpty())
+        close(); // an operator who will not set a password ends the session
 }
 
 void TmainFrm::TipsClick()
 {
-    TTipsFrm tips(this);
-    for (const QString& tip : Tips)
-        tips.AddTip(tip);
-    tips.ShowRandomTip();
-    ExecModal(&tips);
+    SupportCommands::ShowTips(this);
 }
 
 void TmainFrm::AboutClick()
 {
-    TaboutFrm about(this);
-    ExecModal(&about);
+    SupportCommands::ShowAbout(this);
 }
 
 void TmainFrm::FeedbackClick()
 {
-    TFeedbackFrm feedback(this);
-    ExecModal(&feedback);
-}
-
-void TmainFrm::OpenShareFile(const QString& name)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HomeFolder::ShareDir() + QLatin1Char('/') + name));
-}
-
-void TmainFrm::StartFirstOf(const QStringList& programs, const QString& what)
-{
-    for (const QString& program : programs) {
-        const QString path = QStandardPaths::findExecutable(program);
-        if (!path.isEmpty() && QProcess::startDetached(path, {}))
-            return;
-    }
-    ShowInfo(QStringLiteral("没有找到可以使用的%1程序。\r\n请先安装一个,例如 %2。").arg(what, programs.first()));
+    SupportCommands::ShowFeedback(this);
 }
 
 void TmainFrm::showEvent(QShowEvent* event)
@@ -448,10 +367,8 @@ void TmainFrm::closeEvent(QCloseEvent* event)
     } catch (const EError&) {
         // The database may be gone by now; the program still ends.
     }
-    if (prompt) {
-        TFeedbackFrm feedback;
-        ExecModal(&feedback);
-    }
+    if (prompt)
+        SupportCommands::ShowFeedback(nullptr);
     TDatabase::Instance().SetConnected(false);
     event->accept();
 }

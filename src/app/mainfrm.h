@@ -20,8 +20,9 @@ public:
 
     // The login command; true when someone logged in (the status bar then shows who).
     bool Login();
-    // After a login with an empty password, asks the operator to set one.
-    void AskForPasswordIfEmpty();
+    // After a login with an empty password, the operator sets one; false when cancelled, which
+    // ends the session.
+    bool AskForPasswordIfEmpty();
     void ShowHelp(const QString& topic = QString());
     void RebuildToolsMenu();
     void RebuildReportMenus();
@@ -51,8 +52,6 @@ private:
     void BuildToolBar();
     void BuildMenus();
     void RebuildEditMenu();
-    void OpenShareFile(const QString& name);
-    void StartFirstOf(const QStringList& programs, const QString& what);
 
     QToolBar* m_toolBar;
     QWidget* m_clientPanel;

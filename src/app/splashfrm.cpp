@@ -1,7 +1,7 @@
 #include "app/splashfrm.h"
 
-#include "app/afrm.h"
-#include "data/homefolder.h"
+#include "widgets/afrm.h"
+#include "config/homefolder.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -3,14 +3,14 @@
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
 #include "app/application.h"
-#include "app/dbconfigfrm.h"
+#include "config/dbconfigfrm.h"
 #include "app/mainfrm.h"
-#include "app/modal.h"
-#include "app/product.h"
+#include "widgets/modal.h"
+#include "config/product.h"
 #include "app/splashfrm.h"
 #include "data/database.h"
-#include "data/homefolder.h"
-#include "data/inifile.h"
+#include "config/homefolder.h"
+#include "config/inifile.h"
 #include "data/keyvalue.h"
 #include "data/messages.h"
 #include "operators/operator.h"
@@ -31,20 +31,63 @@ void TStartup::ReadPublisherSettings()
     Product::SetCurrentBuild(Product::MakeBuildString(exists, suffix));
 }
 
+namespace {
+
+// The splash stays on top of every window: while a box or the connection dialog asks the user
+// something, it steps aside, or they would sit under it and the start would look hung.
+class TSplashAside : public TMessageService
+{
+public:
+    TSplashAside(TMessageService& inner, TSplashFrm* splash) : m_inner(inner), m_splash(splash) {}
+    Button Ask(Icon icon, const QString& title, const QString& text, int buttons, Button defaultButton) override
+    {
+        Hide();
+        return m_inner.Ask(icon, title, text, buttons, defaultButton);
+    }
+    bool InputText(const QString& title, const QString& prompt, QString& value, bool password) override
+    {
+        Hide();
+        return m_inner.InputText(title, prompt, value, password);
+    }
+    void Hide()
+    {
+        if (m_splash)
+            m_splash->hide();
+    }
+
+private:
+    TMessageService& m_inner;
+    TSplashFrm* m_splash;
+};
+
+} // namespace
+
 bool TStartup::ConnectLoop(TSplashFrm* splash)
 {
     if (splash)
         splash->ShowProgress(QStringLiteral("正在连接数据库,请稍候..."));
     auto dialog = std::make_unique<TDBConfigFrm>();
     TDatabase& db = TDatabase::Instance();
+    TMessageService& shown = Messages();
+    TSplashAside aside(shown, splash);
+    SetMessageService(&aside);
+    const std::unique_ptr<TMessageService, void (*)(TMessageService*)> restore(&shown, [](TMessageService* s) {
+        SetMessageService(s);
+    });
     for (;;) {
         const QString connection = dialog->GetConnectionString();
         if (db.Connect(connection))
-            return true;
+            break;
+        aside.Hide();
         if (ExecModal(dialog.get()) != QDialog::Accepted)
             return false;
+        if (splash)
+            splash->show();
         QApplication::processEvents();
     }
+    if (splash && !splash->isVisible())
+        splash->show();
+    return true;
 }
 
 TmainFrm* TStartup::CreateMainWindow(TSplashFrm* splash)
@@ -59,13 +102,15 @@ TmainFrm* TStartup::CreateMainWindow(TSplashFrm* splash)
     return new TmainFrm;
 }
 
-void TStartup::RunFirstPrompts(TmainFrm* main)
+bool TStartup::RunFirstPrompts(TmainFrm* main)
 {
-    main->AskForPasswordIfEmpty();
+    if (!main->AskForPasswordIfEmpty())
+        return false;
     if (CurrentOperator().HasRight(Rights::CompanyEdit) && !CurrentCompany().IsFilled())
         main->CompanyClick();
     if (KeyValues().GetBool(TKeyValue::DailyTipPrompt))
         main->TipsClick();
+    return true;
 }
 
 int TStartup::Run()
@@ -89,7 +134,10 @@ int TStartup::Run()
         return 0;
     }
     main->showMaximized();
-    RunFirstPrompts(main.get());
+    if (!RunFirstPrompts(main.get())) {
+        main->close();
+        return 0;
+    }
     const int code = QApplication::exec();
     TDatabase::Instance().SetConnected(false);
     return code;

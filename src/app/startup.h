@@ -24,5 +24,6 @@ public:
     // After the login: a password for an operator who has none, the company dialog while the
     // profile is unfilled (for an operator who may edit it), then the daily tip when the setting
     // asks for it.
-    static void RunFirstPrompts(TmainFrm* main);
+    // False when the operator would not set a password: the session ends.
+    static bool RunFirstPrompts(TmainFrm* main);
 };

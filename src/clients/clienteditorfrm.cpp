@@ -1,7 +1,7 @@
 #include "clients/clienteditorfrm.h"
 
 #include "admin/options.h"
-#include "clients/editorwidgets.h"
+#include "clients/editorfields.h"
 #include "data/errors.h"
 
 #include <QComboBox>
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimeEdit>
 
 using namespace EditorFields;
@@ -25,6 +26,7 @@ TClientEditorFrm::TClientEditorFrm(QWidget* parent) : TADlgFrm(parent)
     m_name = NamedEdit(b, "edtName1");
     m_lookId = NamedEdit(b, "edtLookId1");
     m_lookId->setReadOnly(true);
+    m_lookId->setInputMethodHints(Qt::ImhLatinOnly); // a code of letters and digits
     m_lookId->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
     m_linkman = NamedEdit(b, "edtLinkman1");
     m_tel = NamedEdit(b, "edtTel1");
@@ -98,18 +100,33 @@ TClientEditorFrm::TClientEditorFrm(QWidget* parent) : TADlgFrm(parent)
     g->addLayout(buttons, 8, 0, 1, 7);
     g->setRowStretch(7, 1);
 
-    QWidget* order[] = {m_name, m_lookId, m_tel, m_addr, m_zip, m_machineNo, m_outerNo, m_qty, m_buyDate,
-                        m_invoiceNo, m_saleman, m_fixDate, m_fixman, m_shop, m_note, m_visits, m_servicings,
-                        OkButton(), CancelButton(), m_fixedDate, m_fixTime, m_fixedTime, m_linkman};
+    // Tab and Enter walk the fields row by row as they stand, the buttons last. The automatic
+    // code is only read: a click selects it for copying, Tab passes it by.
+    m_lookId->setFocusPolicy(Qt::ClickFocus);
+    QWidget* order[] = {m_name, m_linkman, m_tel, m_addr, m_zip, m_machineNo, m_outerNo, m_qty,
+                        m_buyDate, m_invoiceNo, m_saleman, m_fixDate, m_fixTime, m_fixman, m_fixedDate,
+                        m_fixedTime, m_shop, m_note, m_visits, m_servicings};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    const std::pair<QWidget*, const char*> columns[] = {
+        {m_name, "Name"},          {m_linkman, "Linkman"},     {m_tel, "Tel"},
+        {m_addr, "Addr"},          {m_zip, "Zip"},             {m_machineNo, "MachineNo"},
+        {m_outerNo, "OuterNo"},    {m_qty, "Qty"},             {m_buyDate, "BuyDate"},
+        {m_invoiceNo, "InvoiceNo"}, {m_saleman, "Saleman"},    {m_fixDate, "FixDate"},
+        {m_fixman, "Fixman"},      {m_fixedDate, "FixedDate"}, {m_shop, "Shop"},
+        {m_note, "Note"},          {m_lookId, "LookId"}};
+    for (const auto& [control, column] : columns)
+        MarkColumn(control, column);
     resize(704, 501);
 }
+
 
 void TClientEditorFrm::showEvent(QShowEvent* event)
 {
     TADlgFrm::showEvent(event);
-    m_name->setFocus();
+    // Names and addresses are typed in Chinese: the input method chosen in the options.
+    if (!event->spontaneous())
+        SwitchInputMethod(TOptions().GetList(TOptions::ImeName).trimmed());
 }
 
 QString TClientEditorFrm::ClientName() const { return m_name->text(); }
@@ -144,7 +161,7 @@ int TClientEditorFrm::Qty() const
     bool ok = false;
     const int value = m_qty->text().trimmed().toInt(&ok);
     if (!ok)
-        throw EError(QStringLiteral("数量必须为整数."));
+        throw EError(QStringLiteral("数量必须为整数."), QStringLiteral("Qty"));
     return value;
 }
 

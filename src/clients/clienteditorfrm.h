@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 #include <QDateTime>
 
@@ -57,6 +57,7 @@ public:
 
     QPushButton* VisitButton() const { return m_visits; }
     QPushButton* ServicingButton() const { return m_servicings; }
+
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,7 +1,7 @@
 #include "clients/clientfinderfrm.h"
 
 #include "admin/options.h"
-#include "clients/editorwidgets.h"
+#include "clients/editorfields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +43,12 @@ TClientFinderFrm::TClientFinderFrm(QWidget* parent) : TADlgFrm(parent)
 
     auto* clients = new QWidget(m_pages);
     auto* g = new QGridLayout(clients);
-    const auto label = [](QWidget* p, const QString& t) { return new QLabel(t, p); };
+    // Labels stand above their fields, three to a row: each is tied to its field by hand.
+    const auto label = [](QWidget* p, const QString& t, QWidget* field) {
+        auto* l = new QLabel(t, p);
+        l->setBuddy(field);
+        return l;
+    };
     m_name = NamedEdit(clients, "edtClientName1");
     m_tel = NamedEdit(clients, "edtTel1");
     m_shop = PickList(clients, "edtShop1", TOptions::Shop);
@@ -51,17 +56,17 @@ TClientFinderFrm::TClientFinderFrm(QWidget* parent) : TADlgFrm(parent)
     m_machineNo = PickList(clients, "edtMachineNo1", TOptions::MachineNo);
     m_outerNo = NamedEdit(clients, "edtOuterNo1");
     m_saleman = PickList(clients, "edtSaleman1", TOptions::Saleman);
-    g->addWidget(label(clients, QStringLiteral("用户名称")), 0, 0);
+    g->addWidget(label(clients, QStringLiteral("用户名称"), m_name), 0, 0);
     g->addWidget(m_name, 1, 0, 1, 3);
-    g->addWidget(label(clients, QStringLiteral("电话号码")), 2, 0);
-    g->addWidget(label(clients, QStringLiteral("经销商")), 2, 1);
-    g->addWidget(label(clients, QStringLiteral("工程师")), 2, 2);
+    g->addWidget(label(clients, QStringLiteral("电话号码"), m_tel), 2, 0);
+    g->addWidget(label(clients, QStringLiteral("经销商"), m_shop), 2, 1);
+    g->addWidget(label(clients, QStringLiteral("工程师"), m_fixman), 2, 2);
     g->addWidget(m_tel, 3, 0);
     g->addWidget(m_shop, 3, 1);
     g->addWidget(m_fixman, 3, 2);
-    g->addWidget(label(clients, QStringLiteral("机型")), 4, 0);
-    g->addWidget(label(clients, QStringLiteral("机身编号")), 4, 1);
-    g->addWidget(label(clients, QStringLiteral("业务员")), 4, 2);
+    g->addWidget(label(clients, QStringLiteral("机型"), m_machineNo), 4, 0);
+    g->addWidget(label(clients, QStringLiteral("机身编号"), m_outerNo), 4, 1);
+    g->addWidget(label(clients, QStringLiteral("业务员"), m_saleman), 4, 2);
     g->addWidget(m_machineNo, 5, 0);
     g->addWidget(m_outerNo, 5, 1);
     g->addWidget(m_saleman, 5, 2);
@@ -75,9 +80,9 @@ TClientFinderFrm::TClientFinderFrm(QWidget* parent) : TADlgFrm(parent)
     m_repairman = PickList(repairs, "edtRepairman1", TOptions::Engineer);
     m_reason = NamedEdit(repairs, "edtReason1");
     m_solution = NamedEdit(repairs, "edtSolution1");
-    r->addWidget(label(repairs, QStringLiteral("维修工程师")), 0, 0);
-    r->addWidget(label(repairs, QStringLiteral("故障原因")), 0, 1);
-    r->addWidget(label(repairs, QStringLiteral("处理办法")), 0, 2);
+    r->addWidget(label(repairs, QStringLiteral("维修工程师"), m_repairman), 0, 0);
+    r->addWidget(label(repairs, QStringLiteral("故障原因"), m_reason), 0, 1);
+    r->addWidget(label(repairs, QStringLiteral("处理办法"), m_solution), 0, 2);
     r->addWidget(m_repairman, 1, 0);
     r->addWidget(m_reason, 1, 1);
     r->addWidget(m_solution, 1, 2);

@@ -1,9 +1,9 @@
 #include "clients/clienthistoryfrm.h"
 
-#include "clients/clientcommandswidgets.h"
+#include "clients/clientcommands.h"
 #include "clients/clientmgr.h"
 #include "grid/dbgrid.h"
-#include "grid/mqpopupmenu.h"
+#include "grid/listframe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,13 +18,11 @@ TClientHistoryFrm::TClientHistoryFrm(TClientMgr* manager, TKind kind, QWidget* p
     setObjectName(repairs ? QStringLiteral("FrmClientServicing") : QStringLiteral("FrmClientVisits"));
     setWindowTitle(repairs ? QStringLiteral("维修记录") : QStringLiteral("回访记录"));
     auto* row = new QHBoxLayout(Body());
-    m_grid = new TDBGrid(Body());
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_list = new TListFrame(Body());
+    m_list->Grid()->setObjectName(QStringLiteral("DBGrid1"));
     TRecordSet* rs = repairs ? static_cast<TRecordSet*>(manager->Servicings()) : manager->Visits();
-    m_grid->SetRecordSet(rs);
-    m_grid->SetGridNumber(repairs ? 3 : 4);
-    m_grid->LoadLayout(m_grid->GridNumber());
-    row->addWidget(m_grid, 3);
+    m_list->SetRecordSet(rs, repairs ? 3 : 4);
+    row->addWidget(m_list, 3);
     auto* side = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("添加"), Body());
@@ -49,17 +47,12 @@ TClientHistoryFrm::TClientHistoryFrm(TClientMgr* manager, TKind kind, QWidget* p
     connect(add, &QPushButton::clicked, this, addCmd);
     connect(edit, &QPushButton::clicked, this, editCmd);
     connect(drop, &QPushButton::clicked, this, dropCmd);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, editCmd);
-    auto* menu = new TmqPopupMenu(this);
-    menu->AddMenuItem(QStringLiteral("添加"), false, addCmd);
-    menu->AddMenuItem(QStringLiteral("修改"), false, editCmd);
-    menu->AddMenuItem(QStringLiteral("删除"), false, dropCmd);
-    menu->AddMenuItem(QStringLiteral("-"), false, {});
-    menu->AddMenuItem(QStringLiteral("选择栏目"), false, [this] { m_grid->PickColumnsClick(); });
-    menu->AddMenuItem(QStringLiteral("保存当前栏目样式"), false, [this] { m_grid->SaveLayoutClick(); });
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint& at) { menu->popup(m_grid->viewport()->mapToGlobal(at)); });
+    m_list->SetOpenCommand(editCmd);
+    m_list->AddCommand(QStringLiteral("添加"), addCmd);
+    m_list->AddCommand(QStringLiteral("修改"), editCmd, QKeySequence(Qt::CTRL | Qt::Key_E));
+    m_list->AddCommand(QStringLiteral("删除"), dropCmd);
+    m_list->AddSeparator();
+    m_list->AddColumnTools(QStringLiteral("选择栏目"), QStringLiteral("保存当前栏目样式"));
     connect(rs->DataSet(), &TDataSet::Scrolled, this, &TClientHistoryFrm::ShowMemos);
     connect(rs->DataSet(), &TDataSet::RowChanged, this, &TClientHistoryFrm::ShowMemos);
     ShowMemos();
@@ -74,4 +67,9 @@ void TClientHistoryFrm::ShowMemos()
     const QString second = m_kind == Servicings ? QStringLiteral("Solution") : QStringLiteral("VizSolution");
     m_memo1->setPlainText(any ? rs->FieldByName(first)->AsString() : QString());
     m_memo2->setPlainText(any ? rs->FieldByName(second)->AsString() : QString());
+}
+
+TDBGrid* TClientHistoryFrm::Grid() const
+{
+    return m_list->Grid();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 class QPlainTextEdit;
 class TClientMgr;
 class TDBGrid;
-class TmqPopupMenu;
+class TListFrame;
 
 // "维修记录" / "回访记录": the repairs or visits of the current client, with their two long texts
 // beside the grid.
@@ -15,14 +15,14 @@ class TClientHistoryFrm : public TAInfoDlgFrm
 public:
     enum TKind { Servicings, Visits };
     TClientHistoryFrm(TClientMgr* manager, TKind kind, QWidget* parent = nullptr);
-    TDBGrid* Grid() const { return m_grid; }
+    TDBGrid* Grid() const;
 
 private:
     void ShowMemos();
 
     TClientMgr* m_manager;
     TKind m_kind;
-    TDBGrid* m_grid;
+    TListFrame* m_list;
     QPlainTextEdit* m_memo1;
     QPlainTextEdit* m_memo2;
 };

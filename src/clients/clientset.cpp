@@ -66,8 +66,8 @@ void TClientSet::OpenByFixDate(const QDateTime& from, const QDateTime& to)
 void TClientSet::Save()
 {
     TDataSet* ds = DataSet();
-    if (NameFld->AsString().isEmpty())
-        throw EError(NameFld->DisplayLabel() + QStringLiteral("不能为空."));
+    if (NameFld->AsString().trimmed().isEmpty()) // a name of blanks names nobody
+        throw EError(NameFld->DisplayLabel() + QStringLiteral("不能为空."), NameFld->FieldName());
     if (ds->State() == TDataSet::dsBrowse)
         ds->Edit();
     const int existing = int(IdFld->AsInteger());

@@ -1,7 +1,7 @@
 #include "clients/historyeditorfrm.h"
 
 #include "admin/options.h"
-#include "clients/editorwidgets.h"
+#include "clients/editorfields.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,8 +48,12 @@ TFrmServicingEditor::TFrmServicingEditor(QWidget* parent) : TADlgFrm(parent)
     m_solution = Memo(b, "edtSolution1");
     int row = 0;
     const auto pair = [&](const QString& caption, QDateEdit* date, QTimeEdit* time) {
-        g->addWidget(new QLabel(caption, b), row, 0);
-        g->addWidget(new QLabel(QStringLiteral("时间"), b), row++, 1);
+        auto* dateLabel = new QLabel(caption, b);
+        auto* timeLabel = new QLabel(QStringLiteral("时间"), b);
+        dateLabel->setBuddy(date);
+        timeLabel->setBuddy(time);
+        g->addWidget(dateLabel, row, 0);
+        g->addWidget(timeLabel, row++, 1);
         g->addWidget(date, row, 0);
         g->addWidget(time, row++, 1);
     };
@@ -62,8 +66,9 @@ TFrmServicingEditor::TFrmServicingEditor(QWidget* parent) : TADlgFrm(parent)
     g->addWidget(m_reason, row++, 0, 1, 2);
     g->addWidget(new QLabel(QStringLiteral("处理办法"), b), row++, 0);
     g->addWidget(m_solution, row++, 0, 1, 2);
-    QWidget* order[] = {m_repDate, m_goDate, m_fixedDate, m_fixman, OkButton(), CancelButton(),
-                        m_repTime, m_fixedTime, m_goTime, m_reason, m_solution};
+    // Each date with its time, row by row; the buttons come last.
+    QWidget* order[] = {m_repDate, m_repTime, m_goDate, m_goTime, m_fixedDate, m_fixedTime,
+                        m_fixman, m_reason, m_solution};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     resize(474, 504);

@@ -48,6 +48,8 @@ public:
 
     // Rows as shown.
     int RecordCount() const; // raises EError on a closed data set
+    // Rows held, shown or not (the filter and the master link do not change it).
+    int HeldCount() const { return int(m_natural.size()); }
     bool IsEmpty() const { return m_view.empty(); }
     int RecNo() const { return m_cursor; } // view row of the current row, -1 when empty
     bool Bof() const { return m_bof; }

@@ -10,11 +10,16 @@ class EError : public std::exception
 {
 public:
     explicit EError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    // An error about one entry: `field` is the column whose value is wrong, so the dialog that
+    // took the entry can put the focus back on it.
+    EError(QString message, QString field) : EError(std::move(message)) { m_field = std::move(field); }
     const QString& Message() const { return m_message; }
+    const QString& Field() const { return m_field; }
     const char* what() const noexcept override { return m_what.constData(); }
 
 private:
     QString m_message;
+    QString m_field;
     QByteArray m_what;
 };
 

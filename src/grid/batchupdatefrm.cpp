@@ -1,6 +1,6 @@
 #include "grid/batchupdatefrm.h"
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "grid/ehvisiblefrm.h"
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "grid/filterfrm.h"
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 #include "data/dataset.h"
 #include "data/errors.h"
 #include "data/messages.h"

@@ -1,6 +1,6 @@
 #include "grid/mqdbgrid.h"
 
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/dataset.h"
 #include "data/errors.h"
 #include "data/messages.h"

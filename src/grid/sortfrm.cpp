@@ -1,6 +1,6 @@
 #include "grid/sortfrm.h"
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 #include "data/dataset.h"
 
 #include <QDropEvent>

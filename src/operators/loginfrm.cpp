@@ -1,8 +1,8 @@
 #include "operators/loginfrm.h"
 
-#include "app/product.h"
-#include "data/homefolder.h"
-#include "data/inifile.h"
+#include "config/product.h"
+#include "config/homefolder.h"
+#include "config/inifile.h"
 #include "operators/operatorset.h"
 
 #include <QComboBox>
@@ -59,7 +59,7 @@ TLoginFrm::TLoginFrm(QWidget* parent) : TADlgFrm(parent)
     const QString last = TIniFile(HomeFolder::ConfigFile())
                              .ReadString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), QString());
     m_loginId->setEditText(last.isEmpty() ? QStringLiteral("sa") : last);
-    m_password->setFocus();
+    // The focus starts in the login name, its text selected: Enter keeps it, typing replaces it.
     resize(380, sizeHint().height());
 }
 

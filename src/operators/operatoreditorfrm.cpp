@@ -9,7 +9,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// A double click on a right changes it once. The list's own handling of the second click comes
+// on top of any handler of the double-click signal, so the double click is taken here instead.
+class TDoubleClickToggles : public QObject
+{
+public:
+    explicit TDoubleClickToggles(QListWidget* list) : QObject(list), m_list(list) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (QListWidgetItem* item = m_list->itemAt(mouse->position().toPoint()))
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+
+private:
+    QListWidget* m_list;
+};
+
+} // namespace
 
 TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
 {
@@ -40,9 +67,7 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
     m_rights = new QListWidget(Body());
     m_rights->setObjectName(QStringLiteral("CheckListBox1"));
     m_rights->setMinimumWidth(200);
-    connect(m_rights, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    });
+    m_rights->viewport()->installEventFilter(new TDoubleClickToggles(m_rights));
     right->addWidget(m_rights);
     row->addLayout(right);
     m_rights->clear();

@@ -1,6 +1,6 @@
 #include "operators/operatorsfrm.h"
 
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/errors.h"
 #include "data/messages.h"
 #include "operators/operatoreditorfrm.h"

@@ -1,6 +1,6 @@
 #include "operators/passwordchangerfrm.h"
 
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/errors.h"
 #include "data/messages.h"
 #include "operators/operator.h"
@@ -41,6 +41,12 @@ QString TPasswordChangerFrm::NewPassword() const
 
 bool TPasswordChangerFrm::CheckEntries()
 {
+    if (m_new1->text().isEmpty()) {
+        // An empty password lets anyone in under this name.
+        ShowError(QStringLiteral("新密码不能为空,请输入新密码."));
+        m_new1->setFocus();
+        return false;
+    }
     if (m_new1->text() == m_new2->text())
         return true;
     ShowError(QStringLiteral("两次输入的新密码不一样,请确认并重新输入."));
@@ -50,13 +56,13 @@ bool TPasswordChangerFrm::CheckEntries()
     return false;
 }
 
-void ChangePassword(TOperator& op, QWidget* parent)
+bool ChangePassword(TOperator& op, QWidget* parent)
 {
     TPasswordChangerFrm dialog(parent);
     dialog.SetUser(op.LoginId);
     for (;;) {
         if (ExecModal(&dialog) != QDialog::Accepted)
-            return;
+            return false;
         TOperator check = op;
         if (!check.CheckPassword(dialog.CurrentPassword())) {
             ShowInfo(QStringLiteral("当前密码验证失败,请确认并重新输入."));
@@ -69,6 +75,15 @@ void ChangePassword(TOperator& op, QWidget* parent)
             continue;
         }
         ShowInfo(QStringLiteral("密码更改成功! 下次登陆时请使用新密码."));
-        return;
+        return true;
     }
+}
+
+bool RequirePassword(TOperator& op, QWidget* parent)
+{
+    TOperator probe = op;
+    if (!probe.CheckPassword(QString()))
+        return true;
+    ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
+    return ChangePassword(op, parent);
 }

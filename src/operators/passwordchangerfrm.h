@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 class QLineEdit;
 class TOperator;
@@ -26,4 +26,8 @@ private:
 };
 
 // The password change command: asks until the current password is right or the user cancels.
-void ChangePassword(TOperator& op, QWidget* parent = nullptr);
+// True when the password was changed.
+bool ChangePassword(TOperator& op, QWidget* parent = nullptr);
+// After a login with an empty password: the operator sets one before going on. False when the
+// operator cancelled, which ends the session.
+bool RequirePassword(TOperator& op, QWidget* parent = nullptr);

@@ -2,9 +2,9 @@
 
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
-#include "app/product.h"
+#include "config/product.h"
 #include "data/database.h"
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 #include "data/messages.h"
 #include "support/maker.h"
 

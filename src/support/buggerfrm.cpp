@@ -1,7 +1,7 @@
 #include "support/buggerfrm.h"
 
 #include "admin/company.h"
-#include "app/product.h"
+#include "config/product.h"
 #include "data/messages.h"
 #include "support/maker.h"
 #include "support/reports.h"

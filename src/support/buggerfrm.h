@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 
 class QPlainTextEdit;
 

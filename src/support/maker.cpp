@@ -1,7 +1,7 @@
 #include "support/maker.h"
 
-#include "data/homefolder.h"
-#include "data/inifile.h"
+#include "config/homefolder.h"
+#include "config/inifile.h"
 
 namespace Maker {
 

@@ -1,6 +1,6 @@
 #include "support/reports.h"
 
-#include "data/httper.h"
+#include "config/httper.h"
 #include "support/maker.h"
 
 #include <QSysInfo>

@@ -1,7 +1,7 @@
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
 #include "app/application.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/recordset.h"
 #include "testdb.h"
 #include "testhome.h"

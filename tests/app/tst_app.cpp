@@ -1,5 +1,5 @@
 #include "admin/companyinfofrm.h"
-#include "app/afrm.h"
+#include "widgets/afrm.h"
 #include "app/mainfrm.h"
 #include "data/keyvalue.h"
 #include "operators/loginfrm.h"
@@ -16,18 +16,29 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include "app/application.h"
-#include "app/dbconfigfrm.h"
-#include "app/helpbrowser.h"
-#include "app/modal.h"
-#include "app/product.h"
+#include "config/dbconfigfrm.h"
+#include "widgets/helpbrowser.h"
+#include "widgets/modal.h"
+#include "config/product.h"
 #include "app/startup.h"
+#include "app/splashfrm.h"
 #include "data/database.h"
-#include "data/dbconfiger.h"
+#include "config/dbconfiger.h"
 #include "data/errors.h"
-#include "data/homefolder.h"
-#include "data/inifile.h"
+#include "config/homefolder.h"
+#include "config/inifile.h"
 #include "data/schema.h"
 #include "testdb.h"
+#include "clients/clienteditorfrm.h"
+#include "clients/clientfinderfrm.h"
+#include "clients/historyeditorfrm.h"
+#include "operators/operatoreditorfrm.h"
+#include "operators/passwordchangerfrm.h"
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -94,6 +105,11 @@ private slots:
     void guardedCommands();
     void closeProcessing();
     void firstPrompts();
+    void dialogsOpenOnTheirFirstField();
+    void clientEditorTabOrder();
+    void loginWithTheKeyboardOnly();
+    void helpWhileADialogIsModal();
+    void readableErrorClass();
 };
 
 void TstApp::buildString()
@@ -132,9 +148,14 @@ void TstApp::failureShowsMessageAndDialogAgain()
     THome home;
     TFakeMessages messages;
     StoreMissingFile(home.File("missing.db"));
+    // The splash steps aside while the box and the dialog ask: on top, it would hide them.
+    TSplashFrm splash;
+    splash.show();
+    bool splashInTheWay = false;
     int shown = 0;
     SetModalHook([&](QDialog* dialog) {
         ++shown;
+        splashInTheWay = splashInTheWay || splash.isVisible();
         auto* config = qobject_cast<TDBConfigFrm*>(dialog);
         if (!config)
             return int(QDialog::Rejected);
@@ -144,12 +165,13 @@ void TstApp::failureShowsMessageAndDialogAgain()
         }
         return int(QDialog::Rejected);
     });
-    QVERIFY(!TStartup::ConnectLoop(nullptr));
+    QVERIFY(!TStartup::ConnectLoop(&splash));
     QCOMPARE(shown, 2);
     QCOMPARE(messages.texts.size(), 2);
     for (const QString& text : messages.texts)
         QVERIFY(text.startsWith("\r\n连接时失败,提示如下:\r\n"));
     QVERIFY(!TDatabase::Instance().IsConnected());
+    QVERIFY(!splashInTheWay);
 }
 
 void TstApp::dialogFixesTheSettings()
@@ -329,6 +351,13 @@ void TstApp::editMenuAndViewToggles()
         QCOMPARE(main.EditMenu()->actions().size(), 1 + main.ClientListMenu()->actions().size());
     }
     QCOMPARE(main.EditMenu()->actions().at(1)->text(), QString("添加"));
+    // The copied "修改" shows its key, as the list's own item does.
+    QAction* edit = nullptr;
+    for (QAction* a : main.EditMenu()->actions())
+        if (a->text() == "修改")
+            edit = a;
+    QVERIFY(edit);
+    QCOMPARE(edit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     main.show();
     QAction* status = main.Action("N33");
     QVERIFY(status->isChecked());
@@ -413,8 +442,191 @@ void TstApp::firstPrompts()
     QCOMPARE(shown, QStringList());
     CurrentOperator().LoadByLoginId("sa");
     KeyValues().SetValue(TKeyValue::DailyTipPrompt, true);
-    TStartup::RunFirstPrompts(&main); // sa has no password yet: that first, then company, then tip
+    // sa has no password yet: cancelling the change ends the session before anything else.
+    QVERIFY(!TStartup::RunFirstPrompts(&main));
+    QCOMPARE(shown, QStringList({"PasswordChangerFrm"}));
+
+    // An empty new password is refused; a real one lets the session go on: company, then tip.
+    QString typed;
+    SetModalHook([&](QDialog* d) {
+        shown << d->objectName();
+        if (d->objectName() != "PasswordChangerFrm")
+            return int(QDialog::Rejected);
+        d->setResult(QDialog::Rejected);
+        d->findChild<QLineEdit*>("edtNewPassword1")->setText(typed);
+        d->findChild<QLineEdit*>("edtNewPassword2")->setText(typed);
+        d->accept();
+        return d->result();
+    });
+    shown.clear();
+    typed.clear();
+    QVERIFY(!TStartup::RunFirstPrompts(&main));
+    QVERIFY(messages.texts.join("|").contains("新密码不能为空"));
+    shown.clear();
+    typed = "s3cret";
+    QVERIFY(TStartup::RunFirstPrompts(&main));
     QCOMPARE(shown, QStringList({"PasswordChangerFrm", "CompanyInfoFrm", "TipsFrm"}));
+    TOperator sa;
+    sa.LoadByLoginId("sa");
+    QVERIFY(sa.CheckPassword("s3cret"));
+}
+
+namespace {
+
+// Shows `dialog` as the active window and answers the control that has the focus.
+QWidget* FocusOnShow(QDialog& dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return nullptr;
+    return dialog.focusWidget();
+}
+
+// True when `focus` is `control` or inside it (a drop-down's line edit).
+bool Within(const QWidget* focus, const QString& control)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        if (w->objectName() == control)
+            return true;
+    return false;
+}
+
+// The controls Tab walks through from the focus, up to and including the OK button. Tab steps
+// through a date picker's parts (year, month, day) before it leaves the picker.
+QStringList TabWalk(QDialog& dialog, int limit = 60)
+{
+    QStringList walked;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* at = dialog.focusWidget();
+        while (at && at->objectName().isEmpty() && at->parentWidget())
+            at = at->parentWidget(); // the line edit inside a drop-down or a picker
+        const QString name = at ? at->objectName() : QString();
+        if (walked.isEmpty() || walked.last() != name)
+            walked << name;
+        if (walked.last() == "OkBtn1")
+            break;
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    }
+    return walked;
+}
+
+} // namespace
+
+void TstApp::dialogsOpenOnTheirFirstField()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    const std::vector<std::pair<std::function<QDialog*()>, QString>> cases = {
+        {[] { return new TLoginFrm; }, "edtLoginId1"},
+        {[] { return new TPasswordChangerFrm; }, "edtPassword1"},
+        {[] { return new TCompanyInfoFrm; }, "EdtCompany1"},
+        {[] { return new TOperatorEditorFrm; }, "edtUserId1"},
+        {[] { return new TClientEditorFrm; }, "edtName1"},
+        {[] { return new TFrmServicingEditor; }, "dtpRepDate1"},
+        {[] { return new TFrmVisitEditor; }, "dtpVizDate1"},
+        {[] { return new TClientFinderFrm; }, "edtClientName1"},
+        {[] { return new TDBConfigFrm; }, "ComboBox1"},
+    };
+    for (const auto& [make, first] : cases) {
+        std::unique_ptr<QDialog> dialog(make());
+        QWidget* focus = FocusOnShow(*dialog);
+        QVERIFY2(Within(focus, first), qPrintable(dialog->objectName() + " opens on " +
+                                                   (focus ? focus->objectName() : QString("nothing"))));
+        // Every label names a field: its key reaches it and a screen reader reads it.
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            const QString text = label->text();
+            // Headings, notes and pictures name no field.
+            if (text.isEmpty() || text.size() > 8 || !label->pixmap().isNull() || text.startsWith('<') ||
+                text.startsWith('(') || text == "=" || text == "至")
+                continue;
+            QVERIFY2(label->buddy() || !label->isVisibleTo(dialog.get()),
+                     qPrintable(dialog->objectName() + ": label " + text + " names no field"));
+        }
+        dialog->hide();
+    }
+}
+
+void TstApp::clientEditorTabOrder()
+{
+    TTestHome home;
+    {
+        TClientEditorFrm editor;
+        QVERIFY(FocusOnShow(editor));
+        QCOMPARE(TabWalk(editor),
+                 QStringList({"edtName1", "edtLinkman1", "edtTel1", "edtAddr1", "edtZip1", "edtMachineNo1",
+                              "edtOuterNo1", "edtQty1", "dtpBuyDate1", "edtInvoiceNo1", "edtSaleman1",
+                              "dtpFixDate1", "dtpFixTime1", "edtFixman1", "dtpFixedDate1", "dtpFixedTime1",
+                              "cmbShop1", "edtNote1", "btnVisit1", "btnServicing1", "OkBtn1"}));
+        // A check that fails brings the dialog back on the field at fault.
+        editor.hide();
+        editor.FocusColumn("Qty");
+        QVERIFY(Within(FocusOnShow(editor), "edtQty1"));
+    }
+    {
+        TFrmServicingEditor editor;
+        QVERIFY(FocusOnShow(editor));
+        QCOMPARE(TabWalk(editor), QStringList({"dtpRepDate1", "dtpRepTime1", "dtpGoDate1", "dtpGoTime1",
+                                               "dtpFixedDate1", "dtpFixedTime1", "edtFixman1", "edtReason1",
+                                               "edtSolution1", "OkBtn1"}));
+    }
+    {
+        // Enter walks on from every kind of control and confirms in the last field.
+        TPasswordChangerFrm dialog;
+        dialog.SetUser("sa");
+        QVERIFY(FocusOnShow(dialog));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget()->objectName(), QString("edtNewPassword1"));
+        QTest::keyClicks(dialog.focusWidget(), "pw");
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(dialog.focusWidget(), "pw");
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.NewPassword(), QString("pw"));
+    }
+}
+
+void TstApp::loginWithTheKeyboardOnly()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",10,");
+    TLoginFrm login;
+    QVERIFY(Within(FocusOnShow(login), "edtLoginId1"));
+    QTest::keyClicks(login.focusWidget(), "wang"); // replaces the name offered
+    QTest::keyClick(login.focusWidget(), Qt::Key_Return);
+    QCOMPARE(login.focusWidget()->objectName(), QString("edtPassword1"));
+    QTest::keyClicks(login.focusWidget(), "w1");
+    QTest::keyClick(login.focusWidget(), Qt::Key_Return); // one Enter and in
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(CurrentOperator().LoginId, QString("wang"));
+}
+
+void TstApp::helpWhileADialogIsModal()
+{
+    TADlgFrm dialog;
+    dialog.setObjectName("LoginFrm");
+    QPointer<THelpBrowser> help;
+    QTimer::singleShot(0, &dialog, [&] {
+        help = THelpBrowser::ShowTopic("Login");
+        // The help belongs to the dialog, so the dialog's modality does not block it.
+        QVERIFY(help);
+        QCOMPARE(help->parentWidget(), &dialog);
+        QVERIFY(!QApplication::activeModalWidget() || !help->isModal());
+        QVERIFY(!help->testAttribute(Qt::WA_Disabled) && help->isEnabled());
+        dialog.reject();
+    });
+    dialog.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Outside a dialog the help is a window of its own again.
+    THelpBrowser* free = THelpBrowser::ShowTopic("main");
+    QCOMPARE(free->parentWidget(), nullptr);
+    free->close();
+}
+
+void TstApp::readableErrorClass()
+{
+    QCOMPARE(TApplication::ErrorClass(std::runtime_error("x")), QString("std::runtime_error"));
+    QCOMPARE(TApplication::ErrorClass(EError("x")), QString("EError"));
 }
 
 int main(int argc, char* argv[])

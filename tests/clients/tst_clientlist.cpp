@@ -1,8 +1,8 @@
 #include "app/application.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "admin/optioneditorfrm.h"
 #include "admin/options.h"
-#include "clients/clientcommandswidgets.h"
+#include "clients/clientcommands.h"
 #include "clients/clienteditorfrm.h"
 #include "clients/clientfinderfrm.h"
 #include "clients/clientmgr.h"
@@ -11,6 +11,8 @@
 #include "clients/clientsearch.h"
 #include "clients/myclientframe.h"
 #include "data/errors.h"
+#include "grid/dbgrid.h"
+#include <QPushButton>
 #include "testdb.h"
 #include "testhome.h"
 
@@ -65,6 +67,10 @@ private slots:
     void historiesThroughTheWindows();
     void finderPages();
     void pickLists();
+    void countFollowsAddAndDelete();
+    void blankNameComesBackOnTheName();
+    void historiesNeedAClient();
+    void ctrlEEditsTheCurrentClient();
 };
 
 void TstClientList::searchStatements()
@@ -294,6 +300,99 @@ void TstClientList::pickLists()
     // The editors offer the lists.
     TFrmVisitEditor visit;
     QCOMPARE(visit.findChild<QComboBox*>("edtVizman1")->count(), 2);
+}
+
+void TstClientList::countFollowsAddAndDelete()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+    TMyClientFrame frame; // an empty list
+    QCOMPARE(frame.CountText(), QString("共 0 条记录"));
+    SetModalHook([](QDialog* dlg) {
+        auto* d = static_cast<TClientEditorFrm*>(dlg);
+        d->SetClientName("新客户");
+        d->SetQty(1);
+        return int(QDialog::Accepted);
+    });
+    frame.AddClientClick();
+    QCOMPARE(frame.CountText(), QString("共 1 条记录"));
+    frame.CopyClientClick();
+    QCOMPARE(frame.CountText(), QString("共 2 条记录"));
+    messages.answers << TMessageService::Ok;
+    frame.DropClientClick();
+    QCOMPARE(frame.CountText(), QString("共 1 条记录"));
+}
+
+void TstClientList::blankNameComesBackOnTheName()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+    TClientMgr mgr;
+    mgr.OpenAll();
+    int round = 0;
+    QString focusOnSecond;
+    SetModalHook([&](QDialog* dlg) {
+        auto* d = static_cast<TClientEditorFrm*>(dlg);
+        if (++round == 1) {
+            d->SetClientName("   "); // blanks name nobody
+            d->SetQty(1);
+            return int(QDialog::Accepted);
+        }
+        d->show();
+        focusOnSecond = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        d->hide();
+        return int(QDialog::Rejected);
+    });
+    ClientCommands::AddClient(mgr, nullptr);
+    QCOMPARE(messages.texts.last(), QString("用户名称不能为空."));
+    QCOMPARE(focusOnSecond, QString("edtName1"));
+    TRecordSet check;
+    QCOMPARE(check.Open("select * from client"), 0);
+}
+
+void TstClientList::historiesNeedAClient()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+    TClientMgr mgr;
+    mgr.OpenAll(); // no client at all
+    QStringList shown;
+    bool historyButtons = true;
+    SetModalHook([&](QDialog* dlg) {
+        shown << dlg->objectName();
+        if (auto* e = qobject_cast<TClientEditorFrm*>(dlg))
+            historyButtons = e->ServicingButton()->isEnabled() || e->VisitButton()->isEnabled();
+        return int(QDialog::Rejected);
+    });
+    ClientCommands::AddServicing(mgr, nullptr);
+    ClientCommands::AddVisit(mgr, nullptr);
+    ClientCommands::EditServicing(mgr, nullptr); // nothing to edit: an add, which needs a client too
+    QCOMPARE(shown, QStringList());
+    QVERIFY(messages.texts.last().contains("请先在用户列表中选择一个用户"));
+    ClientCommands::EditClient(mgr, nullptr);
+    QCOMPARE(shown, QStringList({"ClientEditorFrm"}));
+    QVERIFY(!historyButtons);
+    TRecordSet check;
+    QCOMPARE(check.Open("select * from servicing"), 0);
+    QCOMPARE(check.Open("select * from visit"), 0);
+}
+
+void TstClientList::ctrlEEditsTheCurrentClient()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    SeedClients();
+    TMyClientFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    frame.Grid()->setFocus();
+    QStringList shown;
+    SetModalHook([&](QDialog* d) { return shown << d->objectName(), int(QDialog::Rejected); });
+    QTest::keyClick(frame.Grid(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(shown, QStringList({"ClientEditorFrm"}));
 }
 
 int main(int argc, char* argv[])

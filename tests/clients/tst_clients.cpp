@@ -112,7 +112,10 @@ void TstClients::emptyNameWritesNothing()
     }
     QCOMPARE(clients.DataSet()->State(), TDataSet::dsInsert);
     QCOMPARE(Count("select * from client"), 0);
-    clients.NameFld->SetValue("  "); // blanks are a name
+    clients.NameFld->SetValue(" \t "); // blanks name nobody either
+    QVERIFY_THROWS_EXCEPTION(EError, clients.Save());
+    QCOMPARE(Count("select * from client"), 0);
+    clients.NameFld->SetValue(" 北京仪器厂 ");
     clients.Save();
     QCOMPARE(Count("select * from client"), 1);
 }

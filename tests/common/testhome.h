@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/database.h"
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 #include "data/schema.h"
 #include "operators/operator.h"
 

@@ -1,11 +1,11 @@
 #include "tests.h"
 
-#include "data/dbconfiger.h"
-#include "data/gbk.h"
-#include "data/homefolder.h"
-#include "data/httper.h"
-#include "data/inifile.h"
-#include "data/scramble.h"
+#include "config/dbconfiger.h"
+#include "config/gbk.h"
+#include "config/homefolder.h"
+#include "config/httper.h"
+#include "config/inifile.h"
+#include "config/scramble.h"
 #include "httpstub.h"
 #include "testdb.h"
 

@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/errors.h"
 #include "data/recordset.h"
 #include "grid/dataexport.h"

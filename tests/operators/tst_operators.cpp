@@ -1,7 +1,7 @@
 #include "app/application.h"
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "data/errors.h"
-#include "data/inifile.h"
+#include "config/inifile.h"
 #include "data/recordset.h"
 #include "operators/loginfrm.h"
 #include "operators/operator.h"
@@ -53,6 +53,7 @@ private slots:
     void changePassword();
     void administration();
     void editorNeverShowsPasswords();
+    void doubleClickTogglesARightOnce();
 };
 
 void TstOperators::rightsText_data()
@@ -296,6 +297,23 @@ void TstOperators::editorNeverShowsPasswords()
     });
     list.PropertiesClick();
     QCOMPARE(shown, QString());
+}
+
+void TstOperators::doubleClickTogglesARightOnce()
+{
+    TOperatorEditorFrm editor;
+    editor.AddRight("打印导出", 4);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto* list = editor.findChild<QListWidget*>("CheckListBox1");
+    QListWidgetItem* item = list->item(list->count() - 1);
+    const QRect rect = list->visualItemRect(item);
+    // On the caption and on the check box alike: one double click, one change.
+    for (const QPoint at : {QPoint(rect.left() + 60, rect.center().y()), QPoint(rect.left() + 8, rect.center().y())}) {
+        const Qt::CheckState before = item->checkState();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY2(item->checkState() != before, qPrintable(QString("at x=%1").arg(at.x())));
+    }
 }
 
 int main(int argc, char* argv[])

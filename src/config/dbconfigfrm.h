@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/dbconfiger.h"
-
-#include <QDialog>
+#include "config/dbconfiger.h"
+#include "widgets/afrm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +13,7 @@ class QStackedWidget;
 // The connection dialog shown whenever the program cannot reach its database: one page of
 // parameters per provider. OK stores the settings (they are used at the next attempt); Cancel
 // stores nothing.
-class TDBConfigFrm : public QDialog
+class TDBConfigFrm : public TaFrm
 {
     Q_OBJECT
 public:
@@ -27,6 +26,11 @@ public slots:
     // Copies the controls into the settings and stores them; then closes with OK. A port that is
     // not a whole number is reported and nothing is stored.
     void OkClick();
+
+    void ShowHelp(const QString& topic = QString()) override;
+
+protected:
+    void Confirm() override { OkClick(); }
 
 private:
     // A page of server, port, database, login and password, its edits named after `prefix`.

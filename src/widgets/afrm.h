@@ -11,17 +11,25 @@ class QVBoxLayout;
 QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password = false);
 
 // The base of every window: the system font, the help command and the keys every window
-// understands: Enter moves to the next field, Ctrl+Enter confirms, F1 opens the window's help.
+// understands: Enter moves to the next field (and confirms in the last one), Ctrl+Enter confirms,
+// F1 opens the window's help. The window opens with the focus in its first field; the buttons of
+// the bottom band come last in the tab order, whatever order the controls were made in.
 class TaFrm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TaFrm(QWidget* parent = nullptr);
 
+    // The field whose control carries the property "column" with this value (see MarkColumn)
+    // takes the focus now, or when the window shows next: after a check names it as wrong.
+    void FocusColumn(const QString& column);
+    // Ties `control` to the data column it edits, so FocusColumn finds it.
+    static void MarkColumn(QWidget* control, const char* column);
+
     // Opens the help page of `topic`; an empty topic means the window's name without its last
     // three characters ("LoginFrm" gives "Login").
     virtual void ShowHelp(const QString& topic = QString());
-    // Switching the keyboard's input method is left to the desktop's input framework here.
+    // Switches the keyboard to the input method `name` through the desktop's input framework.
     void SwitchInputMethod(const QString& name);
 
     static QFont SystemFont();
@@ -29,9 +37,30 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Ctrl+Enter: what confirming means in this window (OK in a dialog).
+    void showEvent(QShowEvent* event) override;
+    // Ctrl+Enter, and Enter in the last field: what confirming means here (OK in a dialog).
     virtual void Confirm() {}
     bool HandleKey(QKeyEvent* event);
+    // The buttons of the bottom band, in their order; they close the tab order. With
+    // `enterConfirms`, Enter in the last field confirms the window.
+    void SetBandButtons(const QList<QPushButton*>& buttons, bool enterConfirms)
+    {
+        m_band = buttons;
+        m_enterConfirms = enterConfirms;
+    }
+    // The fields in tab order: the controls that take the focus with Tab, without the band;
+    // `usableOnly` leaves out those hidden or disabled now.
+    QList<QWidget*> Fields(bool usableOnly = true) const;
+
+private:
+    void ArrangeFocus();
+    void LinkLabels();
+    bool IsLastField(QWidget* w) const;
+
+    QList<QPushButton*> m_band;
+    bool m_enterConfirms = false;
+    QString m_focusColumn;
+    bool m_shownOnce = false;
 };
 
 // The standard dialog: content above, and a bottom band with 确定(&O), 取消 and 帮助.

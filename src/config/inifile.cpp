@@ -1,6 +1,6 @@
-#include "data/inifile.h"
+#include "config/inifile.h"
 
-#include "data/gbk.h"
+#include "config/gbk.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "data/gbk.h"
+#include "config/gbk.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

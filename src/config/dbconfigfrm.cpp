@@ -1,7 +1,7 @@
-#include "app/dbconfigfrm.h"
+#include "config/dbconfigfrm.h"
 
-#include "app/afrm.h"
-#include "data/homefolder.h"
+#include "widgets/afrm.h"
+#include "config/homefolder.h"
 #include "data/messages.h"
 
 #include <QCheckBox>
@@ -11,7 +11,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -19,35 +18,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// Enter moves to the next control, as in every form of the system.
-class TEnterMovesFocus : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                key->modifiers() == Qt::NoModifier && qobject_cast<QLineEdit*>(watched)) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(watched, &tab);
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
+TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
 {
     setObjectName(QStringLiteral("DBConfigFrm"));
     setWindowTitle(QString());
-    setFont(TaFrm::SystemFont());
     auto* root = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -101,7 +75,9 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     fileRow->addWidget(m_jetFile, 1);
     fileRow->addWidget(m_jetFileButton);
     f1->addRow(QString(), m_jetDefault);
-    f1->addRow(QStringLiteral("数据库文件:"), fileRow);
+    auto* fileLabel = new QLabel(QStringLiteral("数据库文件:"), file);
+    fileLabel->setBuddy(m_jetFile);
+    f1->addRow(fileLabel, fileRow);
     m_pages->addWidget(file);
 
     // Page 2: DIP.
@@ -132,9 +108,8 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     connect(m_provider, &QComboBox::currentIndexChanged, m_pages, &QStackedWidget::setCurrentIndex);
     connect(m_jetDefault, &QCheckBox::toggled, this, &TDBConfigFrm::DefaultConnectionChanged);
     connect(m_jetFileButton, &QPushButton::clicked, this, &TDBConfigFrm::ChooseFile);
-    auto* enter = new TEnterMovesFocus(this);
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        e->installEventFilter(enter);
+    ok->setDefault(true);
+    SetBandButtons({ok, cancel}, true);
 
     const TDBConfiger& c = m_configer;
     m_mssqlServer->setText(c.mssqlServer);
@@ -178,6 +153,11 @@ QFormLayout* TDBConfigFrm::ServerPage(const QString& prefix, QLineEdit*& server,
     form->addRow(QStringLiteral("密 码"), password);
     m_pages->addWidget(page);
     return form;
+}
+
+void TDBConfigFrm::ShowHelp(const QString& topic)
+{
+    TaFrm::ShowHelp(topic.isEmpty() ? QStringLiteral("connection") : topic);
 }
 
 void TDBConfigFrm::DefaultConnectionChanged()

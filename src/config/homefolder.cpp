@@ -1,4 +1,4 @@
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

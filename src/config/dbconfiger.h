@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/inifile.h"
+#include "config/inifile.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
-#include "app/helpbrowser.h"
+#include "widgets/helpbrowser.h"
 
-#include "data/homefolder.h"
+#include "config/homefolder.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
@@ -17,6 +18,8 @@ THelpBrowser::THelpBrowser(QWidget* parent) : QDialog(parent), m_view(new QTextB
     setObjectName(QStringLiteral("HelpBrowser"));
     setWindowTitle(QStringLiteral("帮助"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+    setWindowModality(Qt::NonModal);
     m_view->setObjectName(QStringLiteral("HelpView"));
     m_view->setOpenExternalLinks(true);
     m_view->setSearchPaths({HomeFolder::ShareDir() + QStringLiteral("/help")});
@@ -28,8 +31,16 @@ THelpBrowser::THelpBrowser(QWidget* parent) : QDialog(parent), m_view(new QTextB
 
 THelpBrowser* THelpBrowser::ShowTopic(const QString& topic)
 {
+    // While a modal dialog is open every other window is blocked, so the help opens as a window
+    // of that dialog: it can be scrolled and closed, and it goes when the dialog goes.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (g_window && g_window->parentWidget() != owner) {
+        g_window->hide();
+        g_window->deleteLater();
+        g_window = nullptr;
+    }
     if (!g_window)
-        g_window = new THelpBrowser;
+        g_window = new THelpBrowser(owner);
     g_window->Open(topic);
     g_window->show();
     g_window->raise();

@@ -1,4 +1,4 @@
-#include "app/widgetmessages.h"
+#include "widgets/widgetmessages.h"
 
 #include <QApplication>
 #include <QInputDialog>

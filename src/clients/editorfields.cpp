@@ -1,4 +1,4 @@
-#include "clients/editorwidgets.h"
+#include "clients/editorfields.h"
 
 #include "admin/options.h"
 

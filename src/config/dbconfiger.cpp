@@ -1,13 +1,13 @@
-#include "data/dbconfiger.h"
+#include "config/dbconfiger.h"
 
 #include "data/connectionstring.h"
 #include "data/errors.h"
-#include "data/gbk.h"
-#include "data/homefolder.h"
-#include "data/httper.h"
+#include "config/gbk.h"
+#include "config/homefolder.h"
+#include "config/httper.h"
 #include "data/messages.h"
 #include "data/schema.h"
-#include "data/scramble.h"
+#include "config/scramble.h"
 
 #include <QFileInfo>
 #include <QSysInfo>

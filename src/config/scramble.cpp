@@ -1,4 +1,4 @@
-#include "data/scramble.h"
+#include "config/scramble.h"
 
 QByteArray ScrambleText(const QByteArray& text)
 {

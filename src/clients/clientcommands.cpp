@@ -1,6 +1,6 @@
-#include "clients/clientcommandswidgets.h"
+#include "clients/clientcommands.h"
 
-#include "app/modal.h"
+#include "widgets/modal.h"
 #include "clients/clienteditorfrm.h"
 #include "clients/clientfinderfrm.h"
 #include "clients/clienthistoryfrm.h"
@@ -16,6 +16,12 @@
 namespace ClientCommands {
 
 namespace {
+
+bool HasCurrentClient(const TClientMgr& mgr)
+{
+    const TDataSet* ds = mgr.DataSet();
+    return ds->Active() && !ds->IsEmpty() && !mgr.IdFld->IsNull();
+}
 
 QDateTime DateOf(const TField* f)
 {
@@ -78,6 +84,7 @@ void AppendFrom(TClientMgr& mgr, TClientEditorFrm& dialog)
         } catch (const EError& e) {
             mgr.DataSet()->Cancel();
             ShowError(e.Message());
+            dialog.FocusColumn(e.Field());
         }
     }
 }
@@ -97,6 +104,7 @@ void HistoryLoop(TRecordSet& rs, Editor& dialog, bool append, Fill fill, Store s
         } catch (const EError& e) {
             rs.DataSet()->Cancel();
             ShowError(e.Message());
+            dialog.FocusColumn(e.Field());
         }
     }
 }
@@ -130,8 +138,12 @@ void EditClient(TClientMgr& mgr, QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("修改用户信息"));
     QObject::connect(dialog.ServicingButton(), &QPushButton::clicked, &dialog, [&mgr, &dialog] { ShowServicings(mgr, &dialog); });
     QObject::connect(dialog.VisitButton(), &QPushButton::clicked, &dialog, [&mgr, &dialog] { ShowVisits(mgr, &dialog); });
-    // An empty list gives empty fields and dates at the zero date; saving then adds a client.
+    // An empty list gives empty fields and dates at the zero date; saving then adds a client,
+    // which has no history yet.
     FillFromRow(mgr, dialog, true);
+    const bool hasClient = HasCurrentClient(mgr);
+    dialog.ServicingButton()->setEnabled(hasClient);
+    dialog.VisitButton()->setEnabled(hasClient);
     while (ExecModal(&dialog) == QDialog::Accepted) {
         if (!CurrentOperator().RequireRight(Rights::EditClient, false))
             continue;
@@ -143,6 +155,7 @@ void EditClient(TClientMgr& mgr, QWidget* parent)
         } catch (const EError& e) {
             mgr.DataSet()->Cancel();
             ShowInfo(e.Message());
+            dialog.FocusColumn(e.Field());
         }
     }
 }
@@ -218,8 +231,13 @@ template <typename Editor, typename Set>
 void AddHistory(TClientMgr& mgr, Set& rs, int right, QWidget* parent)
 {
     CurrentOperator().RequireRight(right, true);
+    // A repair or a visit belongs to a client: without one it would be stored for nobody.
+    if (!HasCurrentClient(mgr)) {
+        ShowInfo(QStringLiteral("请先在用户列表中选择一个用户,再添加记录."));
+        return;
+    }
     Editor dialog(parent);
-    const int clientId = mgr.DataSet()->IsEmpty() ? 0 : int(mgr.IdFld->AsInteger());
+    const qint64 clientId = mgr.IdFld->AsInteger();
     HistoryLoop(rs, dialog, true, [](Editor& d) { d.Reset(); }, [&](Editor& d) {
         rs.ClientIdFld->SetValue(clientId);
         Store(rs, d);

@@ -1,7 +1,7 @@
-#include "data/httper.h"
+#include "config/httper.h"
 
-#include "data/dbconfiger.h"
-#include "data/gbk.h"
+#include "config/dbconfiger.h"
+#include "config/gbk.h"
 #include "data/messages.h"
 
 #include <QEventLoop>
