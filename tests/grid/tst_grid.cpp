@@ -314,7 +314,7 @@ void TstGrid::xlsxExport()
     QVERIFY(messages.texts.last().contains(home.File("list.xlsx"))); // no program to open it
     // Read the workbook back.
     QProcess unzip;
-    unzip.start("unzip", {"-p", home.File("list.xlsx"), "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/styles.xml"});
+    unzip.start("unzip", {"-p", home.File("list.xlsx"), "xl/worksheets/sheet1.xml", "xl/styles.xml"});
     QVERIFY(unzip.waitForFinished(30000));
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY(xml.contains("用户名称"));
@@ -322,7 +322,7 @@ void TstGrid::xlsxExport()
     QVERIFY(xml.contains("2006-12-25 09:30"));
     QVERIFY(!xml.contains("010-1")); // the hidden Tel column is not exported
     QVERIFY(xml.contains("formatCode=\"@\"") || xml.contains("numFmtId=\"49\""));
-    QVERIFY(xml.contains("t=\"s\"")); // cells are strings
+    QVERIFY(xml.contains("t=\"inlineStr\"")); // cells are strings, written row by row
 }
 
 void TstGrid::rights()
@@ -511,8 +511,8 @@ void TstGrid::delimitedFiles()
     const QByteArray csv = ReadAll(home.File("a.csv"));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF用户名称,电话,数量,\r\n"));
     QVERIFY(csv.contains("\r\n<b>&Co,\"a,\"\"b\"\"\",4,\r\n")); // quoted as RFC 4180 says
-    QVERIFY(DataExport::Write(home.File("a.xls"), DataExport::Excel, *rs.DataSet(), cols, {}, nullptr));
-    const QByteArray tsv = ReadAll(home.File("a.xls"));
+    QVERIFY(DataExport::Write(home.File("a.txt"), DataExport::Text, *rs.DataSet(), cols, {}, nullptr));
+    const QByteArray tsv = ReadAll(home.File("a.txt"));
     QVERIFY(tsv.contains("\r\n张三\t010-1\t2\t\r\n"));
     QVERIFY(tsv.contains("<b>&Co\ta,\"b\"\t"));
     // Cancelling leaves nothing behind.
@@ -557,7 +557,7 @@ void TstGrid::wizardLists()
     QCOMPARE(wizard.FileNameEdit()->text(), home.File("a.html"));
     wizard.FileNameEdit()->setText(home.File("plain"));
     wizard.ChooseFormat(DataExport::Excel);
-    QCOMPARE(wizard.FileNameEdit()->text(), home.File("plain.xls"));
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("plain.xlsx"));
 }
 
 void TstGrid::wizardChecksAndWrites()
