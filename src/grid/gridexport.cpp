@@ -111,10 +111,11 @@ bool WriteXlsx(const QString& path, const TDataSet* dataSet, const QList<TXlsxCo
             return failed();
         for (int k = 0; k < columns.size(); ++k) {
             const int field = columns[k].Field;
+            const TColumn* text = stored[size_t(k)];
             const bool written =
-                stored[size_t(k)]
-                    ? (stored[size_t(k)]->IsNull(row) || book.WriteUtf8(k, stored[size_t(k)]->Bytes(row).toByteArray()))
-                    : book.WriteText(k, listText ? CellText(*dataSet, row, field) : dataSet->RowText(row, field));
+                text ? text->IsNull(row) || book.WriteUtf8(k, text->Bytes(row).toByteArray())
+                     : book.WriteText(k, listText ? CellText(*dataSet, row, field)
+                                                  : dataSet->RowText(row, field));
             if (!written)
                 return failed();
         }

@@ -50,7 +50,8 @@ void TGridFooter::Recompute() const
             continue;
         auto known = done.find(columns[c].Field);
         if (known == done.end())
-            known = done.insert(columns[c].Field, GridFooter::Value(model->DataSet(), columns[c].Field, *cell));
+            known = done.insert(columns[c].Field,
+                                GridFooter::Value(model->DataSet(), columns[c].Field, *cell));
         m_texts[c] = *known;
     }
 }
@@ -82,14 +83,15 @@ void TGridFooter::paintEvent(QPaintEvent*)
         const int logical = header->logicalIndex(visual);
         if (header->isSectionHidden(logical) || size_t(logical) >= columns.size())
             continue;
-        option.rect = QRect(header->sectionViewportPosition(logical), 0, header->sectionSize(logical), height());
+        option.rect = QRect(header->sectionViewportPosition(logical), 0,
+                            header->sectionSize(logical), height());
         if (!option.rect.intersects(rect()))
             continue;
         option.section = logical;
         option.text = Text(logical);
         const TFooterKind kind = Cell(columns[size_t(logical)].FieldName).Kind;
-        option.textAlignment = (kind == TFooterKind::Count || kind == TFooterKind::Sum ? Qt::AlignRight : Qt::AlignLeft) |
-                               Qt::AlignVCenter;
+        const bool number = kind == TFooterKind::Count || kind == TFooterKind::Sum;
+        option.textAlignment = (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         style()->drawControl(QStyle::CE_Header, &option, &painter, this);
     }
 }

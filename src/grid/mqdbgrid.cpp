@@ -97,9 +97,10 @@ TmqDBGrid::TmqDBGrid(QWidget* parent)
         m_footer->update();
     });
     // The footer's cells stand under the columns: they follow every move and the sideways scroll.
-    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, qOverload<>(&QWidget::update));
-    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, m_footer, qOverload<>(&QWidget::update));
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, m_footer, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
     // Its values follow the rows shown.
     connect(m_model, &QAbstractItemModel::modelReset, m_footer, &TGridFooter::Invalidate);
     connect(m_model, &QAbstractItemModel::layoutChanged, m_footer, &TGridFooter::Invalidate);
@@ -298,7 +299,8 @@ void TmqDBGrid::TitleClick(int column)
     // also those the sort dialog set on fields the grid does not show.
     std::vector<TSortKey> keys = SortKeys(*ds);
     const int field = m_model->Columns()[size_t(column)].Field;
-    const auto key = std::find_if(keys.begin(), keys.end(), [field](const TSortKey& k) { return k.Field == field; });
+    const auto key = std::find_if(keys.begin(), keys.end(),
+                                  [field](const TSortKey& k) { return k.Field == field; });
     if (key == keys.end())
         keys.push_back({field, false});
     else if (!key->Descending)
@@ -402,7 +404,8 @@ QString TmqDBGrid::SuggestedFileName(const QString& extension) const
     return folder + QLatin1Char('/') + title + QLatin1Char('.') + extension;
 }
 
-QString TmqDBGrid::AskExportFileName(const QString& title, const QString& extension, const QString& filter)
+QString TmqDBGrid::AskExportFileName(const QString& title, const QString& extension,
+                                     const QString& filter)
 {
     const QString typed = AskSaveFileName(this, title, SuggestedFileName(extension), filter);
     const QString path = DataExport::WithDefaultSuffix(typed, extension);

@@ -80,7 +80,8 @@ protected:
     bool DataReady() const;
     QString SuggestedFileName(const QString& extension) const;
     // The save dialog for an export; a name typed without extension gets `extension`.
-    QString AskExportFileName(const QString& title, const QString& extension, const QString& filter);
+    QString AskExportFileName(const QString& title, const QString& extension,
+                              const QString& filter);
 
 private:
     void FollowDataSet();

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <xlsxwriter.h>
 
-TWorkbookWriter::TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns, int sheetRows)
+TWorkbookWriter::TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns,
+                                 int sheetRows)
     : m_path(path), m_columns(columns), m_sheetRows(std::clamp(sheetRows, 2, SheetRows))
 {
 }
@@ -30,7 +31,8 @@ bool TWorkbookWriter::Check(int result, const QString& what)
 {
     if (result == LXW_NO_ERROR)
         return true;
-    return Fail(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(lxw_error(result)))));
+    const QString reason = QString::fromUtf8(lxw_strerror(lxw_error(result)));
+    return Fail(QStringLiteral("%1: %2").arg(what, reason));
 }
 
 bool TWorkbookWriter::Open()
@@ -38,8 +40,10 @@ bool TWorkbookWriter::Open()
     // The part file beside the target shows at once whether the folder takes a file, before any
     // row is written; the library then writes over it.
     const QFileInfo target(m_path);
-    m_partPath = target.dir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    const quint32 tag = QRandomGenerator::global()->generate();
+    m_partPath = target.dir().filePath(QStringLiteral(".%1.%2.part")
+                                           .arg(target.fileName())
+                                           .arg(tag, 8, 16, QLatin1Char('0')));
     QFile part(m_partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         m_partPath.clear();
@@ -142,7 +146,9 @@ bool TWorkbookWriter::Finish()
         return Fail(QString::fromUtf8(lxw_strerror(closed)));
     }
     // rename() replaces an existing file in one step: readers see the old or the new workbook.
-    if (std::rename(QFile::encodeName(m_partPath).constData(), QFile::encodeName(m_path).constData()) != 0) {
+    const QByteArray from = QFile::encodeName(m_partPath);
+    const QByteArray to = QFile::encodeName(m_path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(m_partPath);
         return Fail(reason);
@@ -173,6 +179,8 @@ QString TWorkbookWriter::Notes() const
                      .arg(m_sheetRows)
                      .arg(m_sheets);
     if (m_cutTexts > 0)
-        notes << QStringLiteral("有 %1 个单元格的文字超过 %2 个字符,超出的部分已截去。").arg(m_cutTexts).arg(CellChars);
+        notes << QStringLiteral("有 %1 个单元格的文字超过 %2 个字符,超出的部分已截去。")
+                     .arg(m_cutTexts)
+                     .arg(CellChars);
     return notes.join(QStringLiteral("\r\n"));
 }

@@ -32,7 +32,8 @@ public:
     };
 
     // `sheetRows` other than SheetRows only for tests, which cannot write a million rows.
-    TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns, int sheetRows = SheetRows);
+    TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns,
+                    int sheetRows = SheetRows);
     ~TWorkbookWriter(); // an unfinished workbook is thrown away
     TWorkbookWriter(const TWorkbookWriter&) = delete;
     TWorkbookWriter& operator=(const TWorkbookWriter&) = delete;
