@@ -2,14 +2,16 @@
 
 #include "data/dataset.h"
 #include "data/datetimes.h"
+#include "grid/gridexport.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace DataExport {
 
 QString Extension(TFormat format)
 {
-    static const char* const ext[] = {"txt", "xls", "html", "csv"};
+    static const char* const ext[] = {"txt", "xlsx", "html", "csv"};
     return QString::fromLatin1(ext[format]);
 }
 
@@ -19,7 +21,7 @@ QString Filter(TFormat format)
     case Text:
         return QStringLiteral("文本文件(*.txt)");
     case Excel:
-        return QStringLiteral("Microsoft Excel 电子表格 (*.xls)");
+        return QStringLiteral("Excel 工作簿(*.xlsx)");
     case Html:
         return QStringLiteral("网页文件(*.htm *.html)");
     default:
@@ -27,10 +29,35 @@ QString Filter(TFormat format)
     }
 }
 
+QString WithDefaultSuffix(const QString& path, const QString& suffix)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
+}
+
 namespace {
 
 constexpr int ProgressStep = 4096;
 constexpr qsizetype FlushSize = 1 << 20;
+
+// The first characters by which a spreadsheet takes a cell for a formula.
+bool StartsLikeFormula(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return false;
+    switch (value.front()) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
 
 void AppendDelimited(QByteArray& out, QByteArrayView value, char separator)
 {
@@ -56,6 +83,20 @@ void AppendDelimited(QByteArray& out, QByteArrayView value, char separator)
     out += separator;
 }
 
+// A value a user typed: never left to start a formula.
+void AppendText(QByteArray& out, QByteArrayView value, char separator)
+{
+    if (!StartsLikeFormula(value)) {
+        AppendDelimited(out, value, separator);
+        return;
+    }
+    QByteArray safe;
+    safe.reserve(value.size() + 1);
+    safe += '\'';
+    safe.append(value.data(), value.size());
+    AppendDelimited(out, safe, separator);
+}
+
 void AppendHtml(QByteArray& out, const QString& text)
 {
     out += "<td nowrap>" + text.toHtmlEscaped().toUtf8() + "&nbsp;</td>\r\n";
@@ -64,8 +105,21 @@ void AppendHtml(QByteArray& out, const QString& text)
 } // namespace
 
 bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
-           const QList<TExportColumn>& columns, const TProgress& progress, QString* error)
+           const QList<TExportColumn>& columns, const TProgress& progress, QString* error,
+           QString* notes)
 {
+    if (format == Excel) {
+        QList<GridExport::TXlsxColumn> sheetColumns;
+        for (const TExportColumn& c : columns)
+            sheetColumns << GridExport::TXlsxColumn{c.Field, c.Caption, 0};
+        GridExport::TXlsxResult result;
+        const bool written = GridExport::WriteXlsx(path, &dataSet, sheetColumns, false, progress, &result);
+        if (error)
+            *error = result.Error;
+        if (notes)
+            *notes = result.Notes;
+        return written;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -80,6 +134,7 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
     std::vector<const TExportColumn*> cols;
     std::vector<const TColumn*> stored;
     std::vector<const TColumn*> numbers; // integer and date-time columns
+    std::vector<bool> texts;             // values typed by users
     for (const TExportColumn& c : columns) {
         cols.push_back(&c);
         const TField* f = dataSet.Field(c.Field);
@@ -88,6 +143,7 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
         numbers.push_back(column && (f->Kind() == TFieldKind::Integer || f->Kind() == TFieldKind::DateTime)
                               ? column
                               : nullptr);
+        texts.push_back(IsTextKind(f->Kind()));
     }
     if (html)
         out += "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title></title>\r\n</head>\r\n<body>\r\n<table>\r\n<tr>\r\n";
@@ -107,7 +163,7 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
             if (html) {
                 AppendHtml(out, dataSet.RowText(row, cols[k]->Field));
             } else if (stored[k]) {
-                AppendDelimited(out, stored[k]->Bytes(row), separator);
+                AppendText(out, stored[k]->Bytes(row), separator);
             } else if (numbers[k]) {
                 // Numbers and dates need no quotes: written straight into the line.
                 if (!numbers[k]->IsNull(row)) {
@@ -117,6 +173,8 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
                         out += QByteArray::number(numbers[k]->Integer(row));
                 }
                 out += separator;
+            } else if (texts[k]) {
+                AppendText(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
             } else {
                 AppendDelimited(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
             }

@@ -75,7 +75,7 @@ TDataExporterFrm::TDataExporterFrm(TDataSet* dataSet, QWidget* parent) : TaFrm(p
     auto* formatBox = new QGroupBox(QStringLiteral("输出格式"), output);
     auto* formatLayout = new QVBoxLayout(formatBox);
     m_formats = new QButtonGroup(this);
-    const QStringList captions = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("Microsoft Excel电子表格 (*.xls)"),
+    const QStringList captions = {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("Microsoft Excel电子表格 (*.xlsx)"),
                                   QStringLiteral("网页 (*.html)"), QStringLiteral("CSV文件 (*.csv)")};
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QRadioButton(captions[i], formatBox);
@@ -205,8 +205,11 @@ void TDataExporterFrm::ChooseFormat(int format)
 void TDataExporterFrm::BrowseClick()
 {
     const int format = std::max(0, m_formats->checkedId());
-    const QString chosen = AskSaveFileName(this, QStringLiteral("导出..."), m_fileName->text(),
-                                           DataExport::Filter(DataExport::TFormat(format)));
+    QString chosen = AskSaveFileName(this, QStringLiteral("导出..."), m_fileName->text(),
+                                     DataExport::Filter(DataExport::TFormat(format)));
+    // The dialog returns the name as typed; a name without extension gets the chosen format's.
+    if (m_formats->checkedId() >= 0)
+        chosen = DataExport::WithDefaultSuffix(chosen, DataExport::Extension(DataExport::TFormat(format)));
     if (!chosen.isEmpty())
         m_fileName->setText(chosen);
 }
@@ -263,13 +266,14 @@ bool TDataExporterFrm::Export()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     QString error;
+    QString notes;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = DataExport::Write(path, DataExport::TFormat(m_formats->checkedId()), *m_dataSet, columns,
                                            [&progress](int done, int) {
                                                progress.setValue(done);
                                                return !progress.wasCanceled();
                                            },
-                                           &error);
+                                           &error, &notes);
     QApplication::restoreOverrideCursor();
     if (!written) {
         if (!error.isEmpty())
@@ -277,7 +281,9 @@ bool TDataExporterFrm::Export()
         return false; // cancelled: nothing written
     }
     if (Messages().Ask(TMessageService::Icon::Question, MessageTitle(),
-                       QStringLiteral("\r\n数据导出成功,共 %1条记录,是否现在就打开?    ").arg(total),
+                       QStringLiteral("\r\n数据导出成功,共 %1条记录,%2是否现在就打开?    ")
+                           .arg(total)
+                           .arg(notes.isEmpty() ? QString() : QStringLiteral("\r\n") + notes + QStringLiteral("\r\n")),
                        TMessageService::Ok | TMessageService::Cancel,
                        TMessageService::Ok) == TMessageService::Ok)
         OpenDocument(path);

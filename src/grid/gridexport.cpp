@@ -3,10 +3,9 @@
 #include "data/dataset.h"
 #include "data/datetimes.h"
 #include "data/errors.h"
+#include "grid/workbookwriter.h"
 
-#include <QFile>
 #include <QSaveFile>
-#include <xlsxwriter.h>
 
 namespace GridExport {
 
@@ -82,49 +81,67 @@ void WriteHtml(const QString& path, const TDataSet* dataSet, const TGridColumns&
         throw EError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, file.errorString()));
 }
 
-bool WriteXlsx(const QString& path, const TDataSet* dataSet, const TGridColumns& columns,
-               QString* error)
+bool WriteXlsx(const QString& path, const TDataSet* dataSet, const QList<TXlsxColumn>& columns,
+               bool listText, const TProgress& progress, TXlsxResult* result, int sheetRows)
 {
-    const QByteArray name = QFile::encodeName(path);
-    lxw_workbook* book = workbook_new(name.constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("无法创建文件 %1").arg(path);
+    QList<TWorkbookWriter::TSheetColumn> sheetColumns;
+    for (const TXlsxColumn& c : columns)
+        sheetColumns << TWorkbookWriter::TSheetColumn{c.Title, c.Width};
+    TWorkbookWriter book(path, sheetColumns, sheetRows);
+    const auto failed = [&] {
+        book.Discard();
+        if (result)
+            result->Error = book.Error();
         return false;
+    };
+    if (!book.Open())
+        return failed();
+    // Texts go over as the UTF-8 the rows hold; other kinds through their text.
+    std::vector<const TColumn*> stored;
+    for (const TXlsxColumn& c : columns) {
+        const TField* f = dataSet ? dataSet->Field(c.Field) : nullptr;
+        const TColumn* column = f ? dataSet->Column(c.Field) : nullptr;
+        stored.push_back(column && IsTextKind(f->Kind()) && f->Kind() != TFieldKind::Blob ? column : nullptr);
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format* text = workbook_add_format(book);
-    format_set_num_format(text, "@");
-    lxw_format* header = workbook_add_format(book);
-    format_set_num_format(header, "@");
-    format_set_bold(header);
-    lxw_col_t col = 0;
-    for (const TGridColumn& c : columns) {
-        if (!c.Visible)
-            continue;
-        // Excel widths count characters of about seven pixels.
-        worksheet_set_column(sheet, col, col, std::max(4.0, c.Width / 7.0), text);
-        worksheet_write_string(sheet, 0, col, c.Title.toUtf8().constData(), header);
-        ++col;
-    }
-    ForEachRow(dataSet, [&](int row, int n) {
-        lxw_col_t k = 0;
-        for (const TGridColumn& c : columns) {
-            if (!c.Visible)
-                continue;
-            const QByteArray value = CellText(*dataSet, row, c.Field).toUtf8();
-            if (!value.isEmpty())
-                worksheet_write_string(sheet, lxw_row_t(n + 1), k, value.constData(), text);
-            ++k;
+    constexpr int ProgressStep = 4096;
+    const int total = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
+    for (int i = 0; i < total; ++i) {
+        const int row = dataSet->PhysicalRow(i);
+        if (!book.NextRow())
+            return failed();
+        for (int k = 0; k < columns.size(); ++k) {
+            const int field = columns[k].Field;
+            const TColumn* text = stored[size_t(k)];
+            const bool written =
+                text ? text->IsNull(row) || book.WriteUtf8(k, text->Bytes(row).toByteArray())
+                     : book.WriteText(k, listText ? CellText(*dataSet, row, field)
+                                                  : dataSet->RowText(row, field));
+            if (!written)
+                return failed();
         }
-    });
-    const lxw_error result = workbook_close(book);
-    if (result != LXW_NO_ERROR) {
-        if (error)
-            *error = QStringLiteral("无法写入文件 %1: %2").arg(path, QString::fromUtf8(lxw_strerror(result)));
-        return false;
+        if (progress && (i + 1) % ProgressStep == 0 && !progress(i + 1, total)) {
+            book.Discard();
+            return false;
+        }
     }
+    if (!book.Finish())
+        return failed();
+    if (result)
+        result->Notes = book.Notes();
+    if (progress)
+        progress(total, total);
     return true;
+}
+
+bool WriteXlsx(const QString& path, const TDataSet* dataSet, const TGridColumns& columns,
+               TXlsxResult* result, int sheetRows)
+{
+    QList<TXlsxColumn> shown;
+    for (const TGridColumn& c : columns)
+        if (c.Visible)
+            // Excel widths count characters of about seven pixels.
+            shown << TXlsxColumn{c.Field, c.Title, std::max(4.0, c.Width / 7.0)};
+    return WriteXlsx(path, dataSet, shown, true, {}, result, sheetRows);
 }
 
 } // namespace GridExport

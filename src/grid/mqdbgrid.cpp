@@ -6,25 +6,77 @@
 #include "data/messages.h"
 #include "data/recordset.h"
 #include "grid/batchupdatefrm.h"
+#include "grid/dataexport.h"
 #include "grid/ehvisiblefrm.h"
 #include "grid/filterfrm.h"
 #include "grid/gridexport.h"
+#include "grid/gridfooterwidgets.h"
 #include "grid/mqpopupmenu.h"
 #include "grid/recordsetmodel.h"
 #include "grid/sortfrm.h"
 #include "operators/operator.h"
 #include "operators/rights.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStandardPaths>
 
-TmqDBGrid::TmqDBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new TRecordSetModel(this)), m_tools(new TmqPopupMenu(this))
+namespace {
+
+struct TSortKey {
+    int Field;
+    bool Descending;
+};
+
+// The keys of a data set's sort text in order of priority, whether the sort dialog wrote it
+// ("Name ASC,Tel DESC") or title clicks did ("Name, Tel DESC ").
+std::vector<TSortKey> SortKeys(const TDataSet& dataSet)
 {
+    std::vector<TSortKey> keys;
+    for (const QString& part : dataSet.Sort().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString item = part.trimmed();
+        bool descending = false;
+        const qsizetype blank = item.lastIndexOf(QLatin1Char(' '));
+        if (blank > 0) {
+            const QString word = item.mid(blank + 1);
+            descending = word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            if (descending || word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
+                item = item.left(blank).trimmed();
+        }
+        if (item.startsWith(QLatin1Char('[')) && item.endsWith(QLatin1Char(']')))
+            item = item.mid(1, item.size() - 2);
+        if (const TField* field = dataSet.FindField(item))
+            keys.push_back({field->Index(), descending});
+    }
+    return keys;
+}
+
+// The sort text as title clicks write it: "Name, Tel DESC " for Name ascending, then Tel
+// descending.
+QString TitleSortText(const TDataSet& dataSet, const std::vector<TSortKey>& keys)
+{
+    QString text;
+    for (const TSortKey& key : keys)
+        text += dataSet.Field(key.Field)->FieldName() +
+                (key.Descending ? QStringLiteral(" DESC , ") : QStringLiteral(", "));
+    if (!text.isEmpty())
+        text.chop(2);
+    return text;
+}
+
+} // namespace
+
+TmqDBGrid::TmqDBGrid(QWidget* parent)
+    : QTableView(parent), m_model(new TRecordSetModel(this)), m_tools(new TmqPopupMenu(this)),
+      m_footer(new TGridFooter(this))
+{
+    m_footer->hide();
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -42,7 +94,19 @@ TmqDBGrid::TmqDBGrid(QWidget* parent)
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (size > 0 && column < m_model->columnCount())
             m_model->SetWidth(column, size);
+        m_footer->update();
     });
+    // The footer's cells stand under the columns: they follow every move and the sideways scroll.
+    const auto repaintFooter = [this] { m_footer->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, m_footer, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, m_footer, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaintFooter);
+    // Its values follow the rows shown.
+    connect(m_model, &QAbstractItemModel::modelReset, m_footer, &TGridFooter::Invalidate);
+    connect(m_model, &QAbstractItemModel::layoutChanged, m_footer, &TGridFooter::Invalidate);
+    connect(m_model, &QAbstractItemModel::rowsInserted, m_footer, &TGridFooter::Invalidate);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, m_footer, &TGridFooter::Invalidate);
+    connect(m_model, &QAbstractItemModel::dataChanged, m_footer, &TGridFooter::Invalidate);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TmqDBGrid::TitleClick);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -72,10 +136,11 @@ void TmqDBGrid::SetDataSet(TDataSet* dataSet)
     if (DataSet())
         disconnect(DataSet(), nullptr, this, nullptr);
     m_model->SetDataSet(dataSet);
-    m_marked.clear();
     if (dataSet) {
         connect(dataSet, &TDataSet::Scrolled, this, &TmqDBGrid::FollowDataSet);
         connect(dataSet, &TDataSet::Reset, this, &TmqDBGrid::FollowDataSet, Qt::QueuedConnection);
+        // A new sort, set here or by any dialog of the window, shows in the titles at once.
+        connect(dataSet, &TDataSet::Reset, this, &TmqDBGrid::ShowSortMarkers);
         SetColumns(DefaultColumns());
     }
     FollowDataSet();
@@ -144,7 +209,7 @@ void TmqDBGrid::SetColumns(const TGridColumns& columns)
         setColumnWidth(i, columns[size_t(i)].Width);
         setColumnHidden(i, !columns[size_t(i)].Visible);
     }
-    m_marked.clear();
+    ShowSortMarkers();
 }
 
 void TmqDBGrid::ApplyLayoutText(const QString& text)
@@ -203,22 +268,25 @@ bool TmqDBGrid::DataReady() const
     return true;
 }
 
-void TmqDBGrid::ClearMarkers()
+void TmqDBGrid::ShowSortMarkers()
 {
-    for (int c : m_marked)
-        m_model->SetMarker(c, 0);
-    m_marked.clear();
+    const std::vector<TSortKey> keys = DataSet() ? SortKeys(*DataSet()) : std::vector<TSortKey>();
+    const TGridColumns& columns = m_model->Columns();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        int marker = 0;
+        for (const TSortKey& key : keys)
+            if (key.Field == columns[c].Field) {
+                marker = key.Descending ? 2 : 1;
+                break;
+            }
+        if (m_model->Marker(int(c)) != marker)
+            m_model->SetMarker(int(c), marker);
+    }
 }
 
 QString TmqDBGrid::MarkerSortText() const
 {
-    QString text;
-    for (int c : m_marked)
-        text += m_model->Columns()[size_t(c)].FieldName +
-                (m_model->Marker(c) == 2 ? QStringLiteral(" DESC , ") : QStringLiteral(", "));
-    if (!text.isEmpty())
-        text.chop(2);
-    return text;
+    return DataSet() ? TitleSortText(*DataSet(), SortKeys(*DataSet())) : QString();
 }
 
 void TmqDBGrid::TitleClick(int column)
@@ -227,13 +295,20 @@ void TmqDBGrid::TitleClick(int column)
     if (!ds || !ds->Active() || column < 0 || column >= m_model->columnCount() ||
         !m_model->Columns()[size_t(column)].Sortable)
         return;
-    const int marker = (m_model->Marker(column) + 1) % 3;
-    m_model->SetMarker(column, marker);
-    if (marker == 1)
-        m_marked.push_back(column);
-    else if (marker == 0)
-        m_marked.erase(std::find(m_marked.begin(), m_marked.end(), column));
-    ds->SetSort(MarkerSortText());
+    // The click advances this column's key and keeps the others as they are, in their order,
+    // also those the sort dialog set on fields the grid does not show.
+    std::vector<TSortKey> keys = SortKeys(*ds);
+    const int field = m_model->Columns()[size_t(column)].Field;
+    const auto key = std::find_if(keys.begin(), keys.end(),
+                                  [field](const TSortKey& k) { return k.Field == field; });
+    if (key == keys.end())
+        keys.push_back({field, false});
+    else if (!key->Descending)
+        key->Descending = true;
+    else
+        keys.erase(key);
+    ds->SetSort(TitleSortText(*ds, keys));
+    ShowSortMarkers();
 }
 
 void TmqDBGrid::SortClick()
@@ -245,8 +320,8 @@ void TmqDBGrid::SortClick()
     dialog.SetSortString(DataSet()->Sort());
     if (ExecModal(&dialog) != QDialog::Accepted)
         return;
-    ClearMarkers();
     DataSet()->SetSort(dialog.SortString());
+    ShowSortMarkers();
 }
 
 void TmqDBGrid::FilterClick()
@@ -329,27 +404,47 @@ QString TmqDBGrid::SuggestedFileName(const QString& extension) const
     return folder + QLatin1Char('/') + title + QLatin1Char('.') + extension;
 }
 
+QString TmqDBGrid::AskExportFileName(const QString& title, const QString& extension,
+                                     const QString& filter)
+{
+    const QString typed = AskSaveFileName(this, title, SuggestedFileName(extension), filter);
+    const QString path = DataExport::WithDefaultSuffix(typed, extension);
+    // The dialog asked about replacing the name as typed, not the one with its extension.
+    if (path != typed && QFileInfo::exists(path) &&
+        Messages().Ask(TMessageService::Icon::Warning, MessageTitle(),
+                       QStringLiteral("\r\n文件 %1 已经存在,是否覆盖?").arg(path),
+                       TMessageService::Yes | TMessageService::No,
+                       TMessageService::No) != TMessageService::Yes)
+        return QString();
+    return path;
+}
+
 void TmqDBGrid::ExportToExcel()
 {
-    const QString path = AskSaveFileName(this, QStringLiteral("导出到Excel文档"), SuggestedFileName(QStringLiteral("xlsx")),
-                                         QStringLiteral("Excel 工作簿(*.xlsx)"));
+    const QString path = AskExportFileName(QStringLiteral("导出到Excel文档"), QStringLiteral("xlsx"),
+                                           QStringLiteral("Excel 工作簿(*.xlsx)"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!GridExport::WriteXlsx(path, DataSet(), Columns(), &error)) {
+    GridExport::TXlsxResult result;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = GridExport::WriteXlsx(path, DataSet(), Columns(), &result);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
         Messages().Ask(TMessageService::Icon::Error, MessageTitle(),
-                       QStringLiteral("Excel 没有正确安装!\r\n") + error, TMessageService::Ok,
-                       TMessageService::Ok);
+                       QStringLiteral("无法写入 Excel 工作簿 %1:\r\n%2").arg(path, result.Error),
+                       TMessageService::Ok, TMessageService::Ok);
         return;
     }
+    if (!result.Notes.isEmpty())
+        ShowInfo(QStringLiteral("工作簿已保存到 %1。\r\n%2").arg(path, result.Notes));
     if (!OpenDocument(path))
         ShowInfo(QStringLiteral("工作簿已保存到 %1,\r\n但没有找到可以打开 Excel 工作簿的程序。").arg(path));
 }
 
 void TmqDBGrid::ExportToHtml()
 {
-    const QString path = AskSaveFileName(this, QStringLiteral("导出到Html网页文件"), SuggestedFileName(QStringLiteral("html")),
-                                         QStringLiteral("网页文件(*.htm *.html)"));
+    const QString path = AskExportFileName(QStringLiteral("导出到Html网页文件"), QStringLiteral("html"),
+                                           QStringLiteral("网页文件(*.htm *.html)"));
     if (path.isEmpty())
         return;
     GridExport::WriteHtml(path, DataSet(), Columns());
@@ -383,6 +478,46 @@ void TmqDBGrid::PopupButtonClick(QWidget* sender)
 {
     if (sender)
         m_tools->popup(sender->mapToGlobal(QPoint(0, sender->height())));
+}
+
+void TmqDBGrid::SetFooterVisible(bool shown)
+{
+    if (shown == m_footerShown)
+        return;
+    m_footerShown = shown;
+    m_footer->setVisible(shown);
+    if (!shown) {
+        const QMargins margins = viewportMargins();
+        setViewportMargins(margins.left(), margins.top(), margins.right(), 0);
+    }
+    updateGeometries();
+}
+
+void TmqDBGrid::SetFooter(const QString& fieldName, TFooterKind kind, const QString& text)
+{
+    m_footer->SetCell(fieldName, kind, text);
+}
+
+QString TmqDBGrid::FooterText(int column) const
+{
+    return m_footer->Text(column);
+}
+
+void TmqDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (!m_footerShown)
+        return;
+    // The table's own layout leaves no room below the rows; the footer takes a band there, above
+    // the horizontal scroll bar. Setting the margin lays the view out again, which comes back
+    // here and finds the margin in place.
+    const int height = m_footer->sizeHint().height();
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != height)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), height);
+    const QRect rows = viewport()->geometry();
+    m_footer->setGeometry(rows.left(), rows.bottom() + 1, rows.width(), height);
+    m_footer->update();
 }
 
 void TmqDBGrid::keyPressEvent(QKeyEvent* event)

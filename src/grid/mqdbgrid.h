@@ -1,11 +1,13 @@
 #pragma once
 
 #include "grid/gridcolumns.h"
+#include "grid/gridfooter.h"
 
 #include <QTableView>
 #include <functional>
 
 class TDataSet;
+class TGridFooter;
 class TRecordSet;
 class TRecordSetModel;
 class TmqPopupMenu;
@@ -13,7 +15,7 @@ class TmqPopupMenu;
 // The grid every list of the system is shown in: the rows of a record set, read where they are
 // held; whole-row selection following the record set's current row both ways; title clicks that
 // sort (several columns at once); a column layout stored per grid number; the column chooser;
-// export to Excel and HTML; and a tools menu offering these commands.
+// export to Excel and HTML; a footer row under the data; and a tools menu offering these commands.
 class TmqDBGrid : public QTableView
 {
     Q_OBJECT
@@ -42,8 +44,18 @@ public:
     virtual bool SaveLayout(int key);
     virtual void ExportToExcel();
     virtual void ExportToHtml();
-    // The text the title markers give, as set on the data set.
+    // The data set's sort as title clicks write it ("Name, Tel DESC "); the title markers show it.
     QString MarkerSortText() const;
+
+    // The footer row: hidden until a window shows it. Under each column it shows what is set for
+    // the column's field: nothing, the number of rows shown, the sum of the field over the rows
+    // shown, or a fixed text; the values follow the rows, their changes and the filter.
+    void SetFooterVisible(bool shown);
+    bool FooterVisible() const { return m_footerShown; }
+    void SetFooter(const QString& fieldName, TFooterKind kind, const QString& text = QString());
+    // The footer text under model column `column`.
+    QString FooterText(int column) const;
+    TGridFooter* Footer() const { return m_footer; }
 
 public slots:
     void SortClick();
@@ -61,18 +73,25 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Keeps room under the rows for the footer and places it there.
+    void updateGeometries() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The data-ready check: says what is missing and answers false.
     bool DataReady() const;
     QString SuggestedFileName(const QString& extension) const;
+    // The save dialog for an export; a name typed without extension gets `extension`.
+    QString AskExportFileName(const QString& title, const QString& extension,
+                              const QString& filter);
 
 private:
     void FollowDataSet();
-    void ClearMarkers();
+    // Sets the title markers from the data set's sort text, whoever set it.
+    void ShowSortMarkers();
 
     TRecordSetModel* m_model;
     TmqPopupMenu* m_tools;
+    TGridFooter* m_footer;
     int m_gridNumber = 0;
-    std::vector<int> m_marked; // columns with a marker, in the order they were marked
     bool m_syncing = false;
+    bool m_footerShown = false;
 };

@@ -11,8 +11,10 @@
 #include "grid/filterfrm.h"
 #include "grid/gridcolumns.h"
 #include "grid/gridexport.h"
+#include "grid/gridfooterwidgets.h"
 #include "grid/recordsetmodel.h"
 #include "grid/sortfrm.h"
+#include "grid/workbookwriter.h"
 #include "operators/operatorset.h"
 #include "testdb.h"
 #include "testhome.h"
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QListWidget>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -55,6 +58,12 @@ void Seed()
                                        MakeParam("Qty", QString(r[0]).toInt() * 2)});
 }
 
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QStringList Names(TDataSet* ds)
 {
     QStringList names;
@@ -74,18 +83,28 @@ private slots:
     void layoutStoredPerGrid();
     void cellsAndCurrentRow();
     void titleClicks();
+    void sortDialogSetsTitleArrows();
+    void footerValues();
+    void footerPlacement();
     void leftRightSkipHiddenColumns();
     void columnChooser();
     void htmlExport();
     void xlsxExport();
+    void workbookSheetsAndCuts();
+    void workbookFailures_data();
+    void workbookFailures();
+    void saveDialogsAddExtension();
     void rights();
     void sortDialog();
     void filterTexts();
     void findNextAndPrevious();
     void batchUpdate();
     void delimitedFiles();
+    void formulaGuard_data();
+    void formulaGuard();
     void wizardLists();
     void wizardChecksAndWrites();
+    void wizardWritesWorkbook();
 };
 
 void TstGrid::layoutText_data()
@@ -216,6 +235,149 @@ void TstGrid::titleClicks()
     QCOMPARE(grid.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("用户名称"));
 }
 
+void TstGrid::sortDialogSetsTitleArrows()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    const auto title = [&](int column) {
+        return grid.Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    };
+    grid.TitleClick(3); // Qty ascending, to be replaced by the dialog's sort
+    SetModalHook([](QDialog* d) {
+        auto* dialog = static_cast<TSortFrm*>(d);
+        [&] { QCOMPARE(dialog->FieldNameAt(0), QString("Qty")); }(); // the sort in force first
+        dialog->CycleRow(0); // Qty: ascending -> descending
+        dialog->CycleRow(0); // -> none
+        dialog->SetSortString("Tel DESC,Id ASC,Name ASC"); // Id has no column
+        dialog->accept();
+        return dialog->result();
+    });
+    grid.SortClick();
+    QCOMPARE(rs.DataSet()->Sort(), QString("Tel DESC,Id ASC,Name ASC"));
+    QCOMPARE(title(0), QString("用户名称 ▲"));
+    QCOMPARE(title(1), QString("电话 ▼"));
+    QCOMPARE(title(3), QString("数量"));
+    // The next title click adds to the dialog's order instead of starting over.
+    grid.TitleClick(3);
+    QCOMPARE(rs.DataSet()->Sort(), QString("Tel DESC , Id, Name, Qty"));
+    QCOMPARE(title(3), QString("数量 ▲"));
+    grid.TitleClick(1); // Tel: descending -> none
+    QCOMPARE(rs.DataSet()->Sort(), QString("Id, Name, Qty"));
+    QCOMPARE(title(1), QString("电话"));
+    // A sort that a window's own command puts on the rows shows as well.
+    rs.DataSet()->SetSort("Qty DESC");
+    QCOMPARE(title(0), QString("用户名称"));
+    QCOMPARE(title(3), QString("数量 ▼"));
+    // A new layout keeps the arrows of the sort in force.
+    grid.ApplyLayoutText("Qty=True30\r\n");
+    QCOMPARE(title(0), QString("数量 ▼"));
+}
+
+namespace {
+
+class TPricedClients : public TRecordSet
+{
+public:
+    TPricedClients()
+    {
+        AddField(TFieldKind::Integer, "Id", "用户编码", true);
+        AddField(TFieldKind::String, "Name", "用户名称", true, 50);
+        AddField(TFieldKind::Integer, "Qty", "数量", true);
+        AddField(TFieldKind::Float, "Price", "单价", true);
+    }
+};
+
+} // namespace
+
+void TstGrid::footerValues()
+{
+    TTestHome home;
+    Seed();
+    TPricedClients rs;
+    rs.Open("select Id, Name, Qty, Qty * 1.25 as Price from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    QVERIFY(!grid.FooterVisible()); // lists without a footer stay as they were
+    QVERIFY(grid.Footer()->isHidden());
+    grid.SetFooter("Id", TFooterKind::Text, "合计");
+    grid.SetFooter("name", TFooterKind::Count);
+    grid.SetFooter("Qty", TFooterKind::Sum);
+    grid.SetFooter("Price", TFooterKind::Sum);
+    grid.SetFooterVisible(true);
+    const auto footer = [&] {
+        QStringList texts;
+        for (int c = 0; c < grid.Model()->columnCount(); ++c)
+            texts << grid.FooterText(c);
+        return texts;
+    };
+    QCOMPARE(footer(), QStringList({"合计", "3", "12", "15"}));
+    TDataSet* ds = rs.DataSet();
+    ds->SetFilter("Qty >= 4"); // the filter hides a row
+    QCOMPARE(footer(), QStringList({"合计", "2", "10", "12.5"}));
+    ds->SetFilter("");
+    ds->Append(); // a row without a quantity counts, its empty quantity adds nothing
+    rs.FieldByName("Id")->SetValue(9);
+    ds->Post();
+    QCOMPARE(footer(), QStringList({"合计", "4", "12", "15"}));
+    ds->SetRecNo(0);
+    ds->Edit();
+    rs.FieldByName("Qty")->SetValue(100);
+    ds->Post();
+    QCOMPARE(footer().at(2), QString("110"));
+    ds->SetRecNo(1);
+    ds->Delete();
+    QCOMPARE(footer(), QStringList({"合计", "3", "106", "10"}));
+    // Changes while display updates are suspended show when they resume.
+    ds->DisableControls();
+    ds->SetRecNo(0);
+    ds->Delete();
+    ds->EnableControls();
+    QCOMPARE(footer().at(1), QString("2"));
+    // Cells belong to fields: they follow the columns through a new layout, and go with None.
+    grid.ApplyLayoutText("Qty=True30\r\nId=False10\r\n");
+    QCOMPARE(grid.FooterText(0), QString("6"));
+    grid.SetFooter("Qty", TFooterKind::None);
+    QCOMPARE(grid.FooterText(0), QString());
+    // A new statement's rows, and a closed data set.
+    rs.Open("select Id, Name, Qty, Qty * 1.25 as Price from client where Id < 0");
+    QCOMPARE(grid.FooterText(1), QString("0")); // Name, after Qty
+    ds->Close();
+    QCOMPARE(grid.FooterText(1), QString());
+}
+
+void TstGrid::footerPlacement()
+{
+    TTestHome home;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    grid.resize(200, 200); // narrower than the columns: scrolls sideways
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int fullHeight = grid.viewport()->height();
+    grid.SetFooter("Name", TFooterKind::Count);
+    grid.SetFooterVisible(true);
+    QTRY_VERIFY(grid.Footer()->isVisible());
+    // The footer takes a band right under the rows, as wide as they are, and the rows give way.
+    const QRect rows = grid.viewport()->geometry();
+    QCOMPARE(grid.Footer()->geometry().top(), rows.bottom() + 1);
+    QCOMPARE(grid.Footer()->width(), rows.width());
+    QCOMPARE(rows.height(), fullHeight - grid.Footer()->height());
+    QVERIFY(grid.Footer()->geometry().bottom() < grid.horizontalScrollBar()->mapTo(&grid, QPoint(0, 0)).y());
+    // It keeps its place when the grid is resized; hiding it gives the room back.
+    grid.resize(260, 300);
+    QTRY_COMPARE(grid.Footer()->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+    grid.SetFooterVisible(false);
+    QVERIFY(grid.Footer()->isHidden());
+    QCOMPARE(grid.viewport()->geometry().bottom(), grid.Footer()->geometry().bottom());
+}
+
 void TstGrid::leftRightSkipHiddenColumns()
 {
     TTestHome home;
@@ -314,7 +476,7 @@ void TstGrid::xlsxExport()
     QVERIFY(messages.texts.last().contains(home.File("list.xlsx"))); // no program to open it
     // Read the workbook back.
     QProcess unzip;
-    unzip.start("unzip", {"-p", home.File("list.xlsx"), "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/styles.xml"});
+    unzip.start("unzip", {"-p", home.File("list.xlsx"), "xl/worksheets/sheet1.xml", "xl/styles.xml"});
     QVERIFY(unzip.waitForFinished(30000));
     const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY(xml.contains("用户名称"));
@@ -322,7 +484,160 @@ void TstGrid::xlsxExport()
     QVERIFY(xml.contains("2006-12-25 09:30"));
     QVERIFY(!xml.contains("010-1")); // the hidden Tel column is not exported
     QVERIFY(xml.contains("formatCode=\"@\"") || xml.contains("numFmtId=\"49\""));
-    QVERIFY(xml.contains("t=\"s\"")); // cells are strings
+    QVERIFY(xml.contains("t=\"inlineStr\"")); // cells are strings, written row by row
+}
+
+namespace {
+
+// The parts of a workbook, read back with unzip.
+QString WorkbookPart(const QString& path, const QString& part)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-p", path, part});
+    unzip.waitForFinished(30000);
+    return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
+} // namespace
+
+void TstGrid::workbookSheetsAndCuts()
+{
+    TTestHome home;
+    const QString path = home.File("rows.xlsx");
+    // Three rows to a sheet (the header and two rows), so five rows need three sheets.
+    TWorkbookWriter book(path, {{"名称", 10}, {"备注", 0}}, 3);
+    QVERIFY(book.Open());
+    const QString longText = QString(TWorkbookWriter::CellChars - 1, QChar(u'长')) + QStringLiteral("😀尾");
+    for (int i = 1; i <= 5; ++i) {
+        QVERIFY(book.NextRow());
+        QVERIFY(book.WriteText(0, QStringLiteral("第%1行").arg(i)));
+        QVERIFY(book.WriteUtf8(1, i == 4 ? longText.toUtf8() : QByteArray()));
+    }
+    QVERIFY(book.Finish());
+    QCOMPARE(book.Sheets(), 3);
+    QCOMPARE(book.CutTexts(), 1);
+    QVERIFY(book.Notes().contains("3 张工作表"));
+    QVERIFY(book.Notes().contains("有 1 个单元格的文字超过 32767 个字符"));
+    const QString sheet1 = WorkbookPart(path, "xl/worksheets/sheet1.xml");
+    const QString sheet2 = WorkbookPart(path, "xl/worksheets/sheet2.xml");
+    const QString sheet3 = WorkbookPart(path, "xl/worksheets/sheet3.xml");
+    QVERIFY(sheet1.contains("名称") && sheet1.contains("第1行") && sheet1.contains("第2行"));
+    QVERIFY(!sheet1.contains("第3行"));
+    // Each further sheet starts with the header row again.
+    QVERIFY(sheet2.contains("<c r=\"A1\"") && sheet2.contains("名称") && sheet2.contains("第3行"));
+    QVERIFY(sheet2.contains("<c r=\"A3\"") && sheet2.contains("第4行"));
+    QVERIFY(sheet3.contains("名称") && sheet3.contains("<c r=\"A2\"") && sheet3.contains("第5行"));
+    // The long text is cut to what a cell holds, before the emoji whose halves would be split.
+    const qsizetype start = sheet2.indexOf(QString(10, QChar(u'长')));
+    QVERIFY(start > 0);
+    const QString kept = sheet2.mid(start, sheet2.indexOf("</t>", start) - start);
+    QCOMPARE(kept.size(), qsizetype(TWorkbookWriter::CellChars - 1));
+    QVERIFY(!sheet2.contains("尾"));
+    QVERIFY(QDir(home.dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty());
+
+    // The grid's export goes through the same writer: a list longer than a sheet continues.
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    GridExport::TXlsxResult result;
+    QVERIFY(GridExport::WriteXlsx(home.File("list.xlsx"), rs.DataSet(), grid.Columns(), &result, 3));
+    QVERIFY(result.Notes.contains("2 张工作表"));
+    QVERIFY(WorkbookPart(home.File("list.xlsx"), "xl/worksheets/sheet2.xml").contains("李四"));
+}
+
+void TstGrid::workbookFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("folder that does not exist") << "nowhere/list.xlsx";
+    QTest::newRow("name of a folder") << "folder.xlsx";
+}
+
+void TstGrid::workbookFailures()
+{
+    QFETCH(QString, name);
+    TTestHome home;
+    TFakeMessages messages;
+    QVERIFY(QDir(home.dir.path()).mkpath("folder.xlsx/keep"));
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    const QString path = home.File(name);
+    GridExport::TXlsxResult result;
+    QVERIFY(!GridExport::WriteXlsx(path, rs.DataSet(), grid.Columns(), &result));
+    QVERIFY(!result.Error.isEmpty());
+    // From the grid: reported as a failure, nothing opened, nothing left behind.
+    bool opened = false;
+    SetSaveFileHook([&](const QString&) { return path; });
+    SetOpenHook([&](const QString&) { return opened = true; });
+    grid.ExportToExcel();
+    SetSaveFileHook(nullptr);
+    SetOpenHook(nullptr);
+    QVERIFY(!opened);
+    QVERIFY(messages.texts.last().startsWith(QString("无法写入 Excel 工作簿 %1:").arg(path)));
+    QVERIFY(QDir(home.File("folder.xlsx")).exists("keep"));
+    QVERIFY(QDir(home.dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty());
+    // The wizard says the same through the error handler and stays open.
+    TDataExporterFrm wizard(rs.DataSet());
+    wizard.Available()->setCurrentRow(1);
+    wizard.AddClick();
+    wizard.NextClick();
+    wizard.ChooseFormat(DataExport::Excel);
+    wizard.FileNameEdit()->setText(path);
+    if (QFileInfo::exists(path))
+        messages.answers << TMessageService::Yes;
+    QVERIFY_THROWS_EXCEPTION(EError, wizard.NextClick());
+    QVERIFY(wizard.result() != QDialog::Accepted);
+}
+
+void TstGrid::saveDialogsAddExtension()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TmqDBGrid grid;
+    grid.SetRecordSet(&rs);
+    QString typed;
+    SetSaveFileHook([&](const QString&) { return typed; });
+    SetOpenHook([](const QString&) { return true; });
+    messages.answers << TMessageService::Cancel; // "open it now?"
+    typed = home.File("list");
+    grid.ExportToHtml();
+    QVERIFY(QFile::exists(home.File("list.html")));
+    typed = home.File("book");
+    grid.ExportToExcel();
+    QVERIFY(ReadAll(home.File("book.xlsx")).startsWith("PK"));
+    typed = home.File("page.htm"); // an extension of the user's own stays
+    messages.answers << TMessageService::Cancel;
+    grid.ExportToHtml();
+    QVERIFY(QFile::exists(home.File("page.htm")));
+    QVERIFY(!QFile::exists(home.File("page.htm.html")));
+    // The dialog only asked about "book": replacing book.xlsx is asked here, and No keeps it.
+    const QByteArray before = ReadAll(home.File("book.xlsx"));
+    messages.answers << TMessageService::No;
+    rs.DataSet()->SetFilter("Id = 1");
+    typed = home.File("book");
+    grid.ExportToExcel();
+    QVERIFY(messages.texts.last().contains("book.xlsx 已经存在"));
+    QCOMPARE(ReadAll(home.File("book.xlsx")), before);
+    // The wizard's "浏览..." gives the chosen format's extension.
+    TDataExporterFrm wizard(rs.DataSet());
+    wizard.ChooseFormat(DataExport::Csv);
+    typed = home.File("out");
+    wizard.BrowseClick();
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("out.csv"));
+    wizard.ChooseFormat(DataExport::Excel);
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("out.xlsx"));
+    typed = QString(); // cancelled: the name stays
+    wizard.BrowseClick();
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("out.xlsx"));
+    SetSaveFileHook(nullptr);
+    SetOpenHook(nullptr);
 }
 
 void TstGrid::rights()
@@ -454,14 +769,6 @@ void TstGrid::findNextAndPrevious()
     QCOMPARE(ds->RecNo(), 1);
 }
 
-namespace {
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 void TstGrid::batchUpdate()
 {
     TTestHome home;
@@ -511,8 +818,8 @@ void TstGrid::delimitedFiles()
     const QByteArray csv = ReadAll(home.File("a.csv"));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF用户名称,电话,数量,\r\n"));
     QVERIFY(csv.contains("\r\n<b>&Co,\"a,\"\"b\"\"\",4,\r\n")); // quoted as RFC 4180 says
-    QVERIFY(DataExport::Write(home.File("a.xls"), DataExport::Excel, *rs.DataSet(), cols, {}, nullptr));
-    const QByteArray tsv = ReadAll(home.File("a.xls"));
+    QVERIFY(DataExport::Write(home.File("a.txt"), DataExport::Text, *rs.DataSet(), cols, {}, nullptr));
+    const QByteArray tsv = ReadAll(home.File("a.txt"));
     QVERIFY(tsv.contains("\r\n张三\t010-1\t2\t\r\n"));
     QVERIFY(tsv.contains("<b>&Co\ta,\"b\"\t"));
     // Cancelling leaves nothing behind.
@@ -529,6 +836,41 @@ void TstGrid::delimitedFiles()
     rs.Open("select * from client where Id < 0");
     QVERIFY(DataExport::Write(home.File("c.html"), DataExport::Html, *rs.DataSet(), cols, {}, nullptr));
     QCOMPARE(QString::fromUtf8(ReadAll(home.File("c.html"))).count("<tr>"), 1);
+}
+
+void TstGrid::formulaGuard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("csv"); // the name's cell in the CSV line
+    QTest::addColumn<QByteArray>("txt"); // and in the tab-separated one
+    QTest::newRow("equals") << "=HYPERLINK(\"x\")" << QByteArray("\"'=HYPERLINK(\"\"x\"\")\",") << QByteArray("'=HYPERLINK(\"x\")\t");
+    QTest::newRow("plus") << "+1+1" << QByteArray("'+1+1,") << QByteArray("'+1+1\t");
+    QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3,") << QByteArray("'-2+3\t");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1),") << QByteArray("'@SUM(A1)\t");
+    QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1,") << QByteArray("\"'\t=1\"\t");
+    QTest::newRow("carriage return") << "\r=1" << QByteArray("\"'\r=1\",") << QByteArray("\"'\r=1\"\t");
+    QTest::newRow("inside is fine") << "a=1" << QByteArray("a=1,") << QByteArray("a=1\t");
+}
+
+void TstGrid::formulaGuard()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, txt);
+    TTestHome home;
+    TDatabase::Instance().Execute("insert into client(Id, Name, Qty, BuyDate) values (1, :Name, -5, :Day)",
+                                  {MakeParam("Name", name), MakeParam("Day", QDateTime(QDate(2024, 1, 5), QTime(0, 0)))});
+    TGridClients rs;
+    rs.Open("select * from client");
+    // Numbers and dates are not texts a user typed: a negative quantity stays a number.
+    const QList<DataExport::TExportColumn> cols = {{1, "用户名称"}, {4, "数量"}};
+    QVERIFY(DataExport::Write(home.File("a.csv"), DataExport::Csv, *rs.DataSet(), cols, {}, nullptr));
+    QVERIFY(DataExport::Write(home.File("a.txt"), DataExport::Text, *rs.DataSet(), cols, {}, nullptr));
+    QCOMPARE(ReadAll(home.File("a.csv")).split('\n').value(1), csv + "-5,\r"); // the line after the header
+    QVERIFY(ReadAll(home.File("a.txt")).endsWith("\r\n" + txt + "-5\t\r\n"));
+    // HTML and workbooks show texts as texts anyway: written as typed.
+    QVERIFY(DataExport::Write(home.File("a.html"), DataExport::Html, *rs.DataSet(), cols, {}, nullptr));
+    QVERIFY(QString::fromUtf8(ReadAll(home.File("a.html"))).contains("<td nowrap>" + name.toHtmlEscaped() + "&nbsp;</td>"));
 }
 
 void TstGrid::wizardLists()
@@ -557,7 +899,7 @@ void TstGrid::wizardLists()
     QCOMPARE(wizard.FileNameEdit()->text(), home.File("a.html"));
     wizard.FileNameEdit()->setText(home.File("plain"));
     wizard.ChooseFormat(DataExport::Excel);
-    QCOMPARE(wizard.FileNameEdit()->text(), home.File("plain.xls"));
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("plain.xlsx"));
 }
 
 void TstGrid::wizardChecksAndWrites()
@@ -598,6 +940,33 @@ void TstGrid::wizardChecksAndWrites()
     QCOMPARE(ReadAll(path), QByteArray("\xEF\xBB\xBF用户名称,\r\n"));
     QCOMPARE(messages.texts.last(), QString("\r\n数据导出成功,共 0条记录,是否现在就打开?    "));
     QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+void TstGrid::wizardWritesWorkbook()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    Seed();
+    TGridClients rs;
+    rs.Open("select * from client order by Id");
+    TDataExporterFrm wizard(rs.DataSet());
+    wizard.Available()->setCurrentRow(1); // 用户名称
+    wizard.AddClick();
+    wizard.NextClick();
+    wizard.FileNameEdit()->setText(home.File("clients.xls"));
+    wizard.ChooseFormat(DataExport::Excel);
+    QCOMPARE(wizard.FileNameEdit()->text(), home.File("clients.xlsx"));
+    messages.answers << TMessageService::Cancel;
+    wizard.NextClick();
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    QCOMPARE(messages.texts.last(), QString("\r\n数据导出成功,共 3条记录,是否现在就打开?    "));
+    // A real workbook, not text under a spreadsheet's name.
+    const QString path = home.File("clients.xlsx");
+    QVERIFY(ReadAll(path).startsWith("PK"));
+    const QString sheet = WorkbookPart(path, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains("用户名称"));
+    QVERIFY(sheet.contains("&lt;b&gt;&amp;Co"));
+    QVERIFY(sheet.contains("李四"));
 }
 
 int main(int argc, char* argv[])

@@ -1,0 +1,186 @@
+#include "grid/workbookwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <xlsxwriter.h>
+
+TWorkbookWriter::TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns,
+                                 int sheetRows)
+    : m_path(path), m_columns(columns), m_sheetRows(std::clamp(sheetRows, 2, SheetRows))
+{
+}
+
+TWorkbookWriter::~TWorkbookWriter()
+{
+    Discard();
+}
+
+bool TWorkbookWriter::Fail(const QString& message)
+{
+    if (m_error.isEmpty())
+        m_error = message;
+    return false;
+}
+
+bool TWorkbookWriter::Check(int result, const QString& what)
+{
+    if (result == LXW_NO_ERROR)
+        return true;
+    const QString reason = QString::fromUtf8(lxw_strerror(lxw_error(result)));
+    return Fail(QStringLiteral("%1: %2").arg(what, reason));
+}
+
+bool TWorkbookWriter::Open()
+{
+    // The part file beside the target shows at once whether the folder takes a file, before any
+    // row is written; the library then writes over it.
+    const QFileInfo target(m_path);
+    const quint32 tag = QRandomGenerator::global()->generate();
+    m_partPath = target.dir().filePath(QStringLiteral(".%1.%2.part")
+                                           .arg(target.fileName())
+                                           .arg(tag, 8, 16, QLatin1Char('0')));
+    QFile part(m_partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_partPath.clear();
+        return Fail(part.errorString());
+    }
+    part.close();
+    const QByteArray name = QFile::encodeName(m_partPath);
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE; // each row goes to disk when the next one starts
+    m_book = workbook_new_opt(name.constData(), &options);
+    if (!m_book)
+        return Fail(QStringLiteral("无法创建 Excel 工作簿"));
+    m_text = workbook_add_format(m_book);
+    m_header = workbook_add_format(m_book);
+    if (!m_text || !m_header)
+        return Fail(QStringLiteral("无法创建 Excel 工作簿"));
+    format_set_num_format(m_text, "@");
+    format_set_num_format(m_header, "@");
+    format_set_bold(m_header);
+    return AddSheet();
+}
+
+bool TWorkbookWriter::AddSheet()
+{
+    m_sheet = workbook_add_worksheet(m_book, nullptr);
+    if (!m_sheet)
+        return Fail(QStringLiteral("无法添加第 %1 张工作表").arg(m_sheets + 1));
+    ++m_sheets;
+    m_row = 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const double width = m_columns[c].Width > 0 ? m_columns[c].Width : LXW_DEF_COL_WIDTH;
+        if (!Check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, m_text),
+                   QStringLiteral("设置第 %1 列的宽度时出错").arg(c + 1)))
+            return false;
+        const QByteArray title = m_columns[c].Title.toUtf8();
+        if (!title.isEmpty() &&
+            !Check(worksheet_write_string(m_sheet, 0, lxw_col_t(c), title.constData(), m_header),
+                   QStringLiteral("写入第 %1 张工作表的标题行时出错").arg(m_sheets)))
+            return false;
+    }
+    return true;
+}
+
+bool TWorkbookWriter::NextRow()
+{
+    if (!m_sheet || !m_error.isEmpty())
+        return false;
+    if (m_row + 1 >= m_sheetRows && !AddSheet())
+        return false;
+    ++m_row;
+    ++m_dataRows;
+    return true;
+}
+
+bool TWorkbookWriter::WriteCell(int column, const char* utf8)
+{
+    if (!m_sheet || !m_error.isEmpty())
+        return false;
+    return Check(worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(column), utf8, m_text),
+                 QStringLiteral("写入第 %1 条记录第 %2 列时出错").arg(m_dataRows).arg(column + 1));
+}
+
+bool TWorkbookWriter::WriteText(int column, QStringView text)
+{
+    if (text.isEmpty())
+        return m_error.isEmpty();
+    if (text.size() > CellChars) {
+        // Cut where a cell ends, but never between the two halves of a surrogate pair.
+        qsizetype keep = CellChars;
+        if (text[keep - 1].isHighSurrogate())
+            --keep;
+        text = text.first(keep);
+        ++m_cutTexts;
+    }
+    return WriteCell(column, text.toUtf8().constData());
+}
+
+bool TWorkbookWriter::WriteUtf8(int column, const QByteArray& text)
+{
+    // A text of no more bytes than a cell has characters fits whatever it holds.
+    if (text.size() <= CellChars)
+        return text.isEmpty() ? m_error.isEmpty() : WriteCell(column, text.constData());
+    return WriteText(column, QString::fromUtf8(text));
+}
+
+bool TWorkbookWriter::Finish()
+{
+    if (!m_book)
+        return Fail(QStringLiteral("无法创建 Excel 工作簿"));
+    if (!m_error.isEmpty()) {
+        Discard();
+        return false;
+    }
+    lxw_workbook* book = m_book;
+    m_book = nullptr;
+    m_sheet = nullptr;
+    const lxw_error closed = workbook_close(book); // frees the workbook, also on failure
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(m_partPath);
+        return Fail(QString::fromUtf8(lxw_strerror(closed)));
+    }
+    // rename() replaces an existing file in one step: readers see the old or the new workbook.
+    const QByteArray from = QFile::encodeName(m_partPath);
+    const QByteArray to = QFile::encodeName(m_path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(m_partPath);
+        return Fail(reason);
+    }
+    m_partPath.clear();
+    return true;
+}
+
+void TWorkbookWriter::Discard()
+{
+    if (m_book) {
+        // Closing is the one way the library lets go of its row files; the result is removed.
+        workbook_close(m_book);
+        m_book = nullptr;
+        m_sheet = nullptr;
+    }
+    if (!m_partPath.isEmpty()) {
+        QFile::remove(m_partPath);
+        m_partPath.clear();
+    }
+}
+
+QString TWorkbookWriter::Notes() const
+{
+    QStringList notes;
+    if (m_sheets > 1)
+        notes << QStringLiteral("记录超过一张工作表能容纳的 %1 行,分在 %2 张工作表中,每张都有标题行。")
+                     .arg(m_sheetRows)
+                     .arg(m_sheets);
+    if (m_cutTexts > 0)
+        notes << QStringLiteral("有 %1 个单元格的文字超过 %2 个字符,超出的部分已截去。")
+                     .arg(m_cutTexts)
+                     .arg(CellChars);
+    return notes.join(QStringLiteral("\r\n"));
+}
