@@ -5,13 +5,11 @@
 #include "admin/admincommands.h"
 #include "widgets/afrm.h"
 #include "widgets/helpbrowser.h"
-#include "widgets/modal.h"
 #include "config/product.h"
 #include "clients/myclientframe.h"
 #include "grid/mqpopupmenu.h"
 #include "data/database.h"
 #include "data/errors.h"
-#include "config/homefolder.h"
 #include "data/keyvalue.h"
 #include "data/messages.h"
 #include "data/recordset.h"
@@ -291,8 +289,7 @@ void TmainFrm::RebuildReportMenus()
 
 bool TmainFrm::Login()
 {
-    TLoginFrm dialog(this);
-    const bool ok = ExecModal(&dialog) == QDialog::Accepted;
+    const bool ok = LogIn(this);
     if (ok)
         m_panels[1]->setText(CurrentOperator().LoginId);
     return ok;
@@ -313,6 +310,12 @@ void TmainFrm::CompanyClick()
 {
     // Without the right to edit it, the profile opens for reading only.
     EditInfo(CurrentCompany(), !CurrentOperator().HasRight(Rights::CompanyEdit), this);
+    UpdateTitle(); // the company's name stands in the title
+}
+
+void TmainFrm::UpdateTitle()
+{
+    setWindowTitle(QStringLiteral("%1 - %2").arg(CurrentCompany().CompanyName, Product::Edition));
 }
 
 void TmainFrm::OperatorsClick()
@@ -349,7 +352,7 @@ void TmainFrm::FeedbackClick()
 
 void TmainFrm::showEvent(QShowEvent* event)
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(CurrentCompany().CompanyName, Product::Edition));
+    UpdateTitle();
     QMainWindow::showEvent(event);
 }
 

@@ -52,6 +52,7 @@ private:
     void BuildToolBar();
     void BuildMenus();
     void RebuildEditMenu();
+    void UpdateTitle();
 
     QToolBar* m_toolBar;
     QWidget* m_clientPanel;

@@ -246,7 +246,10 @@ bool TDataExporterFrm::Export()
         ShowInfo(QStringLiteral("必须指定要导出的格式."));
         return false;
     }
-    const QString path = m_fileName->text().trimmed();
+    // A name typed without an extension gets the chosen format's, as the save dialog gives it.
+    const QString path = DataExport::WithDefaultSuffix(
+        m_fileName->text().trimmed(), DataExport::Extension(DataExport::TFormat(m_formats->checkedId())));
+    m_fileName->setText(path);
     if (path.isEmpty()) {
         ShowInfo(QStringLiteral("必须指定要导出的文件位置."));
         m_fileName->setFocus();

@@ -4,6 +4,7 @@
 #include "config/homefolder.h"
 #include "config/inifile.h"
 #include "operators/operatorset.h"
+#include "widgets/modal.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -75,4 +76,10 @@ bool TLoginFrm::CheckEntries()
     TIniFile(HomeFolder::ConfigFile())
         .WriteString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), m_operator.LoginId);
     return true;
+}
+
+bool LogIn(QWidget* parent)
+{
+    TLoginFrm dialog(parent);
+    return ExecModal(&dialog) == QDialog::Accepted;
 }
