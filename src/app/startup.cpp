@@ -124,10 +124,19 @@ int TStartup::Run()
     auto splash = std::make_unique<TSplashFrm>();
     splash->show();
     QApplication::processEvents();
-    const bool connected = ConnectLoop(splash.get());
-    if (!connected)
-        return 0;
-    std::unique_ptr<TmainFrm> main(CreateMainWindow(splash.get()));
+    std::unique_ptr<TmainFrm> main;
+    {
+        // Any box raised while the splash stands (connecting, building the main window) comes
+        // out from under it.
+        TMessageService& shown = Messages();
+        TSplashAside aside(shown, splash.get());
+        SetMessageService(&aside);
+        const std::unique_ptr<TMessageService, void (*)(TMessageService*)> restore(
+            &shown, [](TMessageService* s) { SetMessageService(s); });
+        if (!ConnectLoop(splash.get()))
+            return 0;
+        main.reset(CreateMainWindow(splash.get()));
+    }
     splash.reset();
     if (!main->Login()) {
         main->close(); // the close processing runs as on every close

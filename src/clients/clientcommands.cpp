@@ -261,6 +261,8 @@ void EditHistory(TClientMgr& mgr, Set& rs, int right, QWidget* parent)
 void DropHistory(TRecordSet& rs, int right)
 {
     CurrentOperator().RequireRight(right, true);
+    if (!rs.DataSet()->Active() || rs.DataSet()->IsEmpty())
+        return; // nothing to delete
     if (ConfirmDelete(QStringLiteral("该记录")))
         rs.DeleteRecord();
 }

@@ -71,6 +71,11 @@ TFrmServicingEditor::TFrmServicingEditor(QWidget* parent) : TADlgFrm(parent)
                         m_fixman, m_reason, m_solution};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    const std::pair<QWidget*, const char*> columns[] = {
+        {m_repDate, "RepDate"}, {m_goDate, "GoDate"},     {m_fixedDate, "FixedDate"},
+        {m_fixman, "Fixman"},   {m_reason, "Reason"},     {m_solution, "Solution"}};
+    for (const auto& [control, column] : columns)
+        MarkColumn(control, column);
     resize(474, 504);
 }
 
@@ -108,6 +113,10 @@ TFrmVisitEditor::TFrmVisitEditor(QWidget* parent) : TADlgFrm(parent)
     m_vizman = PickList(b, "edtVizman1", TOptions::Visitman);
     m_stuff = Memo(b, "edtVizStuff1");
     m_solution = Memo(b, "edtVizSolution1");
+    const std::pair<QWidget*, const char*> columns[] = {
+        {m_date, "VizDate"}, {m_vizman, "Vizman"}, {m_stuff, "VizStuff"}, {m_solution, "VizSolution"}};
+    for (const auto& [control, column] : columns)
+        MarkColumn(control, column);
     column->addWidget(new QLabel(QStringLiteral("回访日期"), b));
     column->addWidget(m_date);
     column->addWidget(new QLabel(QStringLiteral("回访人员"), b));

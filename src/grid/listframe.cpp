@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -27,6 +28,22 @@ TListFrame::TListFrame(QWidget* parent) : TBaseFrame(parent)
         if (m_open)
             m_open();
     });
+    m_grid->installEventFilter(this);
+}
+
+bool TListFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a row opens it, as a double click does; it never reaches a dialog's buttons.
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
+            if (m_open)
+                m_open();
+            return true;
+        }
+    }
+    return TBaseFrame::eventFilter(watched, event);
 }
 
 void TListFrame::SetRecordSet(TRecordSet* recordSet, int gridNumber)

@@ -52,6 +52,9 @@ public:
     // What a double click on a row does.
     void SetOpenCommand(std::function<void()> command);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QGridLayout* FilterRow();
     void Filter(const QString& column, const QString& typed);

@@ -45,8 +45,10 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
     auto* row = new QHBoxLayout(Body());
     auto* form = new QFormLayout;
     m_userId = NamedEdit(Body(), "edtUserId1");
+    MarkColumn(m_userId, "LoginId");
     m_password1 = NamedEdit(Body(), "edtPassword1", true);
     m_password2 = NamedEdit(Body(), "edtPassword2", true);
+    MarkColumn(m_password1, "Password");
     m_name = NamedEdit(Body(), "edtName1");
     m_contact = NamedEdit(Body(), "edtContact1");
     m_note = NamedEdit(Body(), "edtNote1");
@@ -80,8 +82,10 @@ QString TOperatorEditorFrm::UserId() const { return m_userId->text(); }
 void TOperatorEditorFrm::SetUserId(const QString& id)
 {
     m_userId->setText(id);
-    if (!id.isEmpty())
-        m_userId->setEnabled(false);
+    if (!id.isEmpty()) {
+        m_userId->setEnabled(false); // an operator's login name never changes
+        m_password1->setFocus();
+    }
 }
 
 QString TOperatorEditorFrm::Passwd() const { return m_password1->text(); }
@@ -132,6 +136,7 @@ void TOperatorEditorFrm::ClearAll()
         e->clear();
     SetRights(QString());
     m_userId->setEnabled(true);
+    m_userId->setFocus(); // the editor serves one command after another: each starts at the top
 }
 
 bool TOperatorEditorFrm::CheckEntries()
@@ -139,6 +144,13 @@ bool TOperatorEditorFrm::CheckEntries()
     if (m_userId->text().isEmpty()) {
         ShowInfo(QStringLiteral("必须填写登陆名."));
         m_userId->setFocus();
+        return false;
+    }
+    // A new operator gets a password: an empty one lets anyone in under the name. (When an
+    // operator is edited, empty boxes keep the stored password.)
+    if (m_userId->isEnabled() && m_password1->text().isEmpty()) {
+        ShowInfo(QStringLiteral("密码不能为空."));
+        m_password1->setFocus();
         return false;
     }
     if (m_password1->text() != m_password2->text()) {

@@ -24,7 +24,8 @@ TOperatorsFrm::TOperatorsFrm(QWidget* parent)
     auto* picture = new QLabel(Body());
     picture->setPixmap(style()->standardIcon(QStyle::SP_DirHomeIcon).pixmap(16, 16));
     top->addWidget(picture);
-    top->addWidget(new QLabel(QStringLiteral("用户列表"), Body()), 1);
+    auto* listLabel = new QLabel(QStringLiteral("用户列表"), Body());
+    top->addWidget(listLabel, 1);
     auto* add = new QPushButton(QStringLiteral("添加"), Body());
     add->setObjectName(QStringLiteral("btnAdd1"));
     m_properties = new QPushButton(QStringLiteral("属性"), Body());
@@ -42,6 +43,9 @@ TOperatorsFrm::TOperatorsFrm(QWidget* parent)
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setMovement(QListView::Static);
     layout->addWidget(m_icons);
+    listLabel->setBuddy(m_icons);
+    setTabOrder(m_icons, add); // the list first: Enter on a button would start a command
+    m_icons->setFocus();
 
     const QIcon person = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     TDataSet* ds = m_operators->DataSet();
@@ -75,6 +79,7 @@ void TOperatorsFrm::AddClick()
                                      m_editor->EmpTel(), m_editor->EmpNote(), m_editor->Rights());
         } catch (const EError& e) {
             ShowInfo(e.Message());
+            m_editor->FocusColumn(e.Field().isEmpty() ? QStringLiteral("LoginId") : e.Field());
             continue;
         }
         new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogContentsView), m_editor->UserId(), m_icons);
@@ -100,6 +105,7 @@ void TOperatorsFrm::PropertiesClick()
                                         m_editor->EmpTel(), m_editor->EmpNote(), m_editor->Rights());
         } catch (const EError& e) {
             ShowInfo(e.Message());
+            m_editor->FocusColumn(e.Field());
             continue;
         }
         return;

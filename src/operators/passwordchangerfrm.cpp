@@ -18,6 +18,8 @@ TPasswordChangerFrm::TPasswordChangerFrm(QWidget* parent) : TADlgFrm(parent)
     m_current = NamedEdit(Body(), "edtPassword1", true);
     m_new1 = NamedEdit(Body(), "edtNewPassword1", true);
     m_new2 = NamedEdit(Body(), "edtNewPassword2", true);
+    MarkColumn(m_current, "CurrentPassword");
+    MarkColumn(m_new1, "Password");
     form->addRow(QStringLiteral("当前用户"), m_user);
     form->addRow(QStringLiteral("当前密码"), m_current);
     form->addRow(QStringLiteral("新密码"), m_new1);
@@ -66,12 +68,14 @@ bool ChangePassword(TOperator& op, QWidget* parent)
         TOperator check = op;
         if (!check.CheckPassword(dialog.CurrentPassword())) {
             ShowInfo(QStringLiteral("当前密码验证失败,请确认并重新输入."));
+            dialog.FocusColumn(QStringLiteral("CurrentPassword"));
             continue;
         }
         try {
             op.UpdatePassword(dialog.NewPassword());
         } catch (const EError& e) {
             ShowInfo(e.Message());
+            dialog.FocusColumn(QStringLiteral("Password"));
             continue;
         }
         ShowInfo(QStringLiteral("密码更改成功! 下次登陆时请使用新密码."));

@@ -102,6 +102,7 @@ TaboutFrm::TaboutFrm(QWidget* parent) : TaFrm(parent)
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("OkBtn1"));
     ok->setDefault(true);
+    ok->setFocus(); // Enter closes the box
     buttons->addWidget(user);
     buttons->addWidget(ok);
     buttons->addStretch();

@@ -27,9 +27,11 @@ namespace {
 // an open drop-down list takes the item. Check boxes, pickers and closed drop-downs move on.
 bool KeepsEnter(QObject* target)
 {
-    if (qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QPushButton*>(target) ||
-        qobject_cast<QToolButton*>(target))
+    if (qobject_cast<QPushButton*>(target) || qobject_cast<QToolButton*>(target) ||
+        qobject_cast<QAbstractItemView*>(target))
         return true;
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
+        return !memo->isReadOnly();
     if (auto* text = qobject_cast<QTextEdit*>(target))
         return !text->isReadOnly();
     if (auto* combo = qobject_cast<QComboBox*>(target))
@@ -143,8 +145,8 @@ void TaFrm::LinkLabels()
     for (QLayout* layout : findChildren<QLayout*>()) {
         for (int i = 0; i < layout->count(); ++i) {
             auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget());
-            if (!label || label->buddy() || label->text().isEmpty())
-                continue;
+            if (!label || label->buddy() || label->text().isEmpty() || label->wordWrap())
+                continue; // a paragraph of text names no field
             for (int j = i + 1; j < layout->count(); ++j) {
                 QWidget* next = layout->itemAt(j)->widget();
                 if (!next)
@@ -187,15 +189,17 @@ void TaFrm::ArrangeFocus()
                 target = w;
         m_focusColumn.clear();
     }
-    if (!target && !m_shownOnce) {
-        // A window that chose its first field itself keeps it; otherwise the first in tab order.
+    if (!target) {
+        // A window that chose its field itself keeps it (also when it shows again, with what the
+        // operator typed); otherwise, and whenever the focus sits on a button or on nothing, the
+        // first field in tab order.
+        const QList<QWidget*> fields = Fields();
         QWidget* chosen = focusWidget();
-        const bool chosenIsField = chosen && chosen != this && !m_band.contains(qobject_cast<QPushButton*>(chosen));
-        if (!chosenIsField) {
-            const QList<QWidget*> fields = Fields();
-            if (!fields.isEmpty())
-                target = fields.first();
-        }
+        bool onField = false;
+        for (QWidget* w = chosen; w && w != this && !onField; w = w->parentWidget())
+            onField = fields.contains(w) && !qobject_cast<QAbstractButton*>(w);
+        if (!onField && !fields.isEmpty())
+            target = fields.first();
     }
     m_shownOnce = true;
     if (target) {
@@ -273,6 +277,12 @@ TADlgFrm::TADlgFrm(QWidget* parent) : TaFrm(parent), m_body(new QWidget(this))
     layout->addWidget(Line(this));
     layout->addWidget(BottomBand(this, {m_ok, m_cancel, help}));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void TADlgFrm::Confirm()
+{
+    if (m_ok->isEnabled())
+        accept();
 }
 
 void TADlgFrm::accept()

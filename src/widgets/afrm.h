@@ -80,7 +80,8 @@ public:
 protected:
     // A derived dialog checks its entries here and may refuse to close (false).
     virtual bool CheckEntries() { return true; }
-    void Confirm() override { accept(); }
+    // As the OK button would: nothing while it is disabled (a dialog opened for reading only).
+    void Confirm() override;
 
 private:
     QWidget* m_body;

@@ -34,6 +34,10 @@ THelpBrowser* THelpBrowser::ShowTopic(const QString& topic)
     // While a modal dialog is open every other window is blocked, so the help opens as a window
     // of that dialog: it can be scrolled and closed, and it goes when the dialog goes.
     QWidget* owner = QApplication::activeModalWidget();
+    // A tool window stays on top of the others: its help must not open underneath it.
+    if (QWidget* active = QApplication::activeWindow();
+        !owner && active && active != g_window && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        owner = active;
     if (g_window && g_window->parentWidget() != owner) {
         g_window->hide();
         g_window->deleteLater();

@@ -21,7 +21,7 @@ bool Ask(const QString& program, const QStringList& arguments, QString* output =
         return false;
     QProcess process;
     process.start(path, arguments);
-    if (!process.waitForFinished(1500)) {
+    if (!process.waitForFinished(1000)) { // asked once a session; a framework answers at once
         process.kill();
         process.waitForFinished(500);
         return false;
@@ -68,9 +68,10 @@ QStringList Installed()
         if (Ask(QStringLiteral("ibus"), {QStringLiteral("list-engine"), QStringLiteral("--name-only")}, &list))
             names = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
-    // Fcitx 5 keeps one file per input method; IBus's list above is complete when it answers.
-    for (const QString& dir : {QStringLiteral("/usr/share/fcitx5/inputmethod")})
-        for (const QString& file : QDir(dir).entryList({QStringLiteral("*.conf")}, QDir::Files))
+    // Fcitx 5 keeps one file per input method; names of one framework mean nothing to the other.
+    if (Running() == TFramework::Fcitx5)
+        for (const QString& file :
+             QDir(QStringLiteral("/usr/share/fcitx5/inputmethod")).entryList({QStringLiteral("*.conf")}, QDir::Files))
             names << QFileInfo(file).completeBaseName();
     for (QString& n : names)
         n = n.trimmed();

@@ -1,6 +1,6 @@
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
-#include "app/application.h"
+#include "testapp.h"
 #include "widgets/modal.h"
 #include "data/recordset.h"
 #include "testdb.h"
@@ -119,7 +119,7 @@ void TstAdmin::failedSaveShowsAndKeepsEntries()
 
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     TstAdmin t;
     return QTest::qExec(&t, argc, argv);
 }

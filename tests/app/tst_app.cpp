@@ -29,6 +29,15 @@
 #include "config/inifile.h"
 #include "data/schema.h"
 #include "testdb.h"
+#include "admin/optioneditorfrm.h"
+#include "admin/options.h"
+#include "widgets/inputmethod.h"
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QVBoxLayout>
+#include "httpstub.h"
+#include "support/buggerfrm.h"
+#include <QPlainTextEdit>
 #include "clients/clienteditorfrm.h"
 #include "clients/clientfinderfrm.h"
 #include "clients/historyeditorfrm.h"
@@ -87,6 +96,47 @@ public:
 
 } // namespace
 
+namespace {
+
+// Shows `dialog` as the active window and answers the control that has the focus.
+QWidget* FocusOnShow(QDialog& dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowActive(&dialog))
+        return nullptr;
+    return dialog.focusWidget();
+}
+
+// True when `focus` is `control` or inside it (a drop-down's line edit).
+bool Within(const QWidget* focus, const QString& control)
+{
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        if (w->objectName() == control)
+            return true;
+    return false;
+}
+
+// The controls Tab walks through from the focus, up to and including the OK button. Tab steps
+// through a date picker's parts (year, month, day) before it leaves the picker.
+QStringList TabWalk(QDialog& dialog, int limit = 60)
+{
+    QStringList walked;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* at = dialog.focusWidget();
+        while (at && at->objectName().isEmpty() && at->parentWidget())
+            at = at->parentWidget(); // the line edit inside a drop-down or a picker
+        const QString name = at ? at->objectName() : QString();
+        if (walked.isEmpty() || walked.last() != name)
+            walked << name;
+        if (walked.last() == "OkBtn1")
+            break;
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+    }
+    return walked;
+}
+
+} // namespace
+
 class TstApp : public QObject
 {
     Q_OBJECT
@@ -110,6 +160,8 @@ private slots:
     void loginWithTheKeyboardOnly();
     void helpWhileADialogIsModal();
     void readableErrorClass();
+    void inputMethodSwitch();
+    void errorReportDialog();
 };
 
 void TstApp::buildString()
@@ -265,6 +317,47 @@ void TstApp::dialogKeys()
         QTest::keyClick(second, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
+    {
+        // Enter walks on from a drop-down, a date picker and a check box, and confirms in the last.
+        TADlgFrm dialog;
+        auto* layout = new QVBoxLayout(dialog.Body());
+        auto* combo = new QComboBox(dialog.Body());
+        combo->setEditable(true);
+        auto* date = new QDateEdit(dialog.Body());
+        auto* check = new QCheckBox("x", dialog.Body());
+        auto* last = new QLineEdit(dialog.Body());
+        for (QWidget* w : std::initializer_list<QWidget*>{combo, date, check, last})
+            layout->addWidget(w);
+        QVERIFY(FocusOnShow(dialog));
+        QVERIFY(combo->isAncestorOf(dialog.focusWidget()) || dialog.focusWidget() == combo);
+        for (QWidget* expected : std::initializer_list<QWidget*>{date, check, last}) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+            QVERIFY(dialog.focusWidget() == expected || expected->isAncestorOf(dialog.focusWidget()));
+        }
+        QTest::keyClick(last, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    {
+        // A dialog opened for reading only: Ctrl+Enter does not do what its disabled OK would.
+        TADlgFrm dialog;
+        new QLineEdit(dialog.Body());
+        dialog.OkButton()->setEnabled(false);
+        QVERIFY(FocusOnShow(dialog));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+    }
+    {
+        // The connection dialog has the keys of every window.
+        THome home;
+        TFakeMessages messages;
+        TDBConfigFrm config;
+        QVERIFY(FocusOnShow(config));
+        QTest::keyClick(config.focusWidget(), Qt::Key_F1);
+        QVERIFY(THelpBrowser::ShowTopic("connection")->Text().contains("数据库连接设置"));
+        QTest::keyClick(config.focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(config.result(), int(QDialog::Accepted));
+    }
 }
 
 void TstApp::helpPages()
@@ -274,7 +367,9 @@ void TstApp::helpPages()
     login.show();
     QVERIFY(QTest::qWaitForWindowActive(&login));
     QTest::keyClick(&login, Qt::Key_F1);
-    THelpBrowser* help = THelpBrowser::ShowTopic("main");
+    THelpBrowser* help = THelpBrowser::ShowTopic("Login"); // the window F1 opened
+    QVERIFY(help->CurrentPage().endsWith("/help/Login.htm"));
+    help = THelpBrowser::ShowTopic("main");
     QVERIFY(help->Text().contains("主窗口"));
     login.ShowHelp();
     QVERIFY(help->CurrentPage().endsWith("/help/Login.htm"));
@@ -471,46 +566,6 @@ void TstApp::firstPrompts()
     QVERIFY(sa.CheckPassword("s3cret"));
 }
 
-namespace {
-
-// Shows `dialog` as the active window and answers the control that has the focus.
-QWidget* FocusOnShow(QDialog& dialog)
-{
-    dialog.show();
-    if (!QTest::qWaitForWindowActive(&dialog))
-        return nullptr;
-    return dialog.focusWidget();
-}
-
-// True when `focus` is `control` or inside it (a drop-down's line edit).
-bool Within(const QWidget* focus, const QString& control)
-{
-    for (const QWidget* w = focus; w; w = w->parentWidget())
-        if (w->objectName() == control)
-            return true;
-    return false;
-}
-
-// The controls Tab walks through from the focus, up to and including the OK button. Tab steps
-// through a date picker's parts (year, month, day) before it leaves the picker.
-QStringList TabWalk(QDialog& dialog, int limit = 60)
-{
-    QStringList walked;
-    for (int i = 0; i < limit; ++i) {
-        QWidget* at = dialog.focusWidget();
-        while (at && at->objectName().isEmpty() && at->parentWidget())
-            at = at->parentWidget(); // the line edit inside a drop-down or a picker
-        const QString name = at ? at->objectName() : QString();
-        if (walked.isEmpty() || walked.last() != name)
-            walked << name;
-        if (walked.last() == "OkBtn1")
-            break;
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
-    }
-    return walked;
-}
-
-} // namespace
 
 void TstApp::dialogsOpenOnTheirFirstField()
 {
@@ -623,10 +678,64 @@ void TstApp::helpWhileADialogIsModal()
     free->close();
 }
 
+void TstApp::inputMethodSwitch()
+{
+    TTestHome home;
+    TOptions options;
+    options.SetList(TOptions::ImeName, "rime");
+    options.SaveLists();
+    // Without a framework the option page says so, and nothing is switched.
+    InputMethod::SetRunningForTest(InputMethod::TFramework::None);
+    {
+        TOptionEditorFrm dialog;
+        QVERIFY(dialog.findChild<QLabel*>("lblImeStatus1")->text().contains("没有发现正在运行的输入法框架"));
+        TClientEditorFrm editor;
+        QVERIFY(FocusOnShow(editor));
+        QCOMPARE(InputMethod::LastCommandForTest(), QStringList());
+        // The code asks for Latin input.
+        QVERIFY(editor.findChild<QLineEdit*>("edtLookId1")->inputMethodHints() & Qt::ImhLatinOnly);
+    }
+    // With one, the client editor switches to the chosen input method through it.
+    for (const auto& [framework, command] :
+         {std::pair{InputMethod::TFramework::Fcitx5, QStringList({"fcitx5-remote", "-s", "rime"})},
+          std::pair{InputMethod::TFramework::IBus, QStringList({"ibus", "engine", "rime"})}}) {
+        InputMethod::SetRunningForTest(framework);
+        TClientEditorFrm editor;
+        QVERIFY(FocusOnShow(editor));
+        QCOMPARE(InputMethod::LastCommandForTest(), command);
+    }
+    InputMethod::SetRunningForTest(InputMethod::TFramework::None);
+}
+
 void TstApp::readableErrorClass()
 {
     QCOMPARE(TApplication::ErrorClass(std::runtime_error("x")), QString("std::runtime_error"));
     QCOMPARE(TApplication::ErrorClass(EError("x")), QString("EError"));
+}
+
+void TstApp::errorReportDialog()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    THttpStub server;
+    server.Reply("ok");
+    TIniFile(HomeFolder::ConfigFile()).WriteString("maker", "ReportUrl", server.Url("/back.asp"));
+    // The error box's Yes opens the report; OK sends it.
+    TApplication::SetErrorReports(true);
+    messages.answers << TMessageService::Yes;
+    QString memo;
+    SetModalHook([&](QDialog* d) {
+        auto* report = static_cast<TBuggerFrm*>(d);
+        memo = report->Memo()->toPlainText();
+        report->accept();
+        return report->result();
+    });
+    TApplication::ReportError("磁盘已满", "EError");
+    TApplication::SetErrorReports(false);
+    QVERIFY(memo.contains("ExceptionClass：   EError"));
+    QVERIFY(memo.contains("ExceptionDescribe：磁盘已满"));
+    QCOMPARE(messages.texts.last(), QString("\r\n报告成功！我们会尽快处理并与您联系，谢谢！\t"));
+    QVERIFY(server.requests.last().contains("Data=%D4%CB%D0%D0")); // GBK bytes of 运行
 }
 
 int main(int argc, char* argv[])

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "testapp.h"
 #include "widgets/modal.h"
 #include "admin/optioneditorfrm.h"
 #include "admin/options.h"
@@ -397,7 +397,7 @@ void TstClientList::ctrlEEditsTheCurrentClient()
 
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     TstClientList t;
     return QTest::qExec(&t, argc, argv);
 }

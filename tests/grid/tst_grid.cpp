@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "testapp.h"
 #include "widgets/modal.h"
 #include "data/errors.h"
 #include "data/recordset.h"
@@ -971,7 +971,7 @@ void TstGrid::wizardWritesWorkbook()
 
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     TstGrid t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "testapp.h"
 #include "widgets/modal.h"
 #include "data/errors.h"
 #include "config/inifile.h"
@@ -54,6 +54,7 @@ private slots:
     void administration();
     void editorNeverShowsPasswords();
     void doubleClickTogglesARightOnce();
+    void newOperatorNeedsAPassword();
 };
 
 void TstOperators::rightsText_data()
@@ -316,9 +317,40 @@ void TstOperators::doubleClickTogglesARightOnce()
     }
 }
 
+void TstOperators::newOperatorNeedsAPassword()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorsFrm list;
+    TOperatorEditorFrm* editor = list.EditorFrm();
+    // Each add starts at the login name, even after the last one ended elsewhere; an empty
+    // password is refused with the focus on it.
+    QStringList focusOnShow;
+    int step = 0;
+    SetModalHook([&](QDialog*) {
+        editor->show();
+        focusOnShow << (editor->focusWidget() ? editor->focusWidget()->objectName() : QString());
+        editor->hide();
+        if (++step == 1) {
+            editor->findChild<QLineEdit*>("edtUserId1")->setText("qian");
+            editor->accept(); // no password
+            focusOnShow << editor->focusWidget()->objectName();
+            editor->RightsList()->setFocus();
+            return int(QDialog::Rejected);
+        }
+        return int(QDialog::Rejected);
+    });
+    list.AddClick();
+    list.AddClick();
+    QCOMPARE(focusOnShow, QStringList({"edtUserId1", "edtPassword1", "edtUserId1"}));
+    QVERIFY(messages.texts.join("|").contains("密码不能为空."));
+    TRecordSet check;
+    QCOMPARE(check.Open("select * from operator where LoginId='qian'"), 0);
+}
+
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     TstOperators t;
     return QTest::qExec(&t, argc, argv);
 }

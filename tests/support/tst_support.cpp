@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "testapp.h"
 #include "widgets/modal.h"
 #include "config/homefolder.h"
 #include "config/inifile.h"
@@ -28,7 +28,6 @@ private slots:
     void sendingFeedback_data();
     void sendingFeedback();
     void noReportAddress();
-    void errorReportDialog();
     void feedbackCheckBoxWritesAtOnce();
     void tips();
     void aboutBox();
@@ -150,31 +149,6 @@ void TstSupport::noReportAddress()
     QVERIFY(form.result() != QDialog::Accepted);
 }
 
-void TstSupport::errorReportDialog()
-{
-    TTestHome home;
-    TFakeMessages messages;
-    THttpStub server;
-    server.Reply("ok");
-    TIniFile(HomeFolder::ConfigFile()).WriteString("maker", "ReportUrl", server.Url("/back.asp"));
-    // The error box's Yes opens the report; OK sends it.
-    TApplication::SetErrorReports(true);
-    messages.answers << TMessageService::Yes;
-    QString memo;
-    SetModalHook([&](QDialog* d) {
-        auto* report = static_cast<TBuggerFrm*>(d);
-        memo = report->Memo()->toPlainText();
-        report->accept();
-        return report->result();
-    });
-    TApplication::ReportError("磁盘已满", "EError");
-    TApplication::SetErrorReports(false);
-    QVERIFY(memo.contains("ExceptionClass：   EError"));
-    QVERIFY(memo.contains("ExceptionDescribe：磁盘已满"));
-    QCOMPARE(messages.texts.last(), QString("\r\n报告成功！我们会尽快处理并与您联系，谢谢！\t"));
-    QVERIFY(server.requests.last().contains("Data=%D4%CB%D0%D0")); // GBK bytes of 运行
-}
-
 void TstSupport::feedbackCheckBoxWritesAtOnce()
 {
     TTestHome home;
@@ -219,7 +193,7 @@ void TstSupport::aboutBox()
 
 int main(int argc, char* argv[])
 {
-    TApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     TstSupport t;
     return QTest::qExec(&t, argc, argv);
 }
