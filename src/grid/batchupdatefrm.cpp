@@ -10,11 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TBatchUpdateFrm::TBatchUpdateFrm(QWidget* parent) : QDialog(parent)
+TBatchUpdateFrm::TBatchUpdateFrm(QWidget* parent) : TaFrm(parent)
 {
     setObjectName(QStringLiteral("BatchUpdateFrm"));
     setWindowTitle(QStringLiteral("修改"));
-    setFont(TaFrm::SystemFont());
     auto* root = new QVBoxLayout(this);
     auto* frame = new QGroupBox(QStringLiteral("批量更新"), this);
     auto* inner = new QVBoxLayout(frame);
@@ -33,6 +32,7 @@ TBatchUpdateFrm::TBatchUpdateFrm(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     root->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &TBatchUpdateFrm::accept);
+    SetBandButtons({ok, cancel}, true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_items->setCurrentIndex(-1);
 }

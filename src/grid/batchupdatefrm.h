@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/afrm.h"
 
 class QComboBox;
 class QLineEdit;
 
 // "修改": one column set to one value over the selected rows.
-class TBatchUpdateFrm : public QDialog
+class TBatchUpdateFrm : public TaFrm
 {
     Q_OBJECT
 public:
@@ -22,4 +22,7 @@ public:
 private:
     QComboBox* m_items;
     QLineEdit* m_value;
+
+protected:
+    void Confirm() override { accept(); }
 };

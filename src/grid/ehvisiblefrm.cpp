@@ -8,11 +8,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TehVisibleFrm::TehVisibleFrm(const TGridColumns& columns, QWidget* parent) : QDialog(parent)
+TehVisibleFrm::TehVisibleFrm(const TGridColumns& columns, QWidget* parent) : TaFrm(parent)
 {
     setObjectName(QStringLiteral("ehVisibleFrm"));
     setWindowTitle(QString());
-    setFont(TaFrm::SystemFont());
     auto* root = new QVBoxLayout(this);
     m_list = new QTableWidget(int(columns.size()), 2, this);
     m_list->setObjectName(QStringLiteral("StringGrid1"));
@@ -36,6 +35,7 @@ TehVisibleFrm::TehVisibleFrm(const TGridColumns& columns, QWidget* parent) : QDi
     buttons->addWidget(cancel);
     root->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetBandButtons({ok, cancel}, true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(300, 360);
 }

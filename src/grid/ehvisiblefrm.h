@@ -2,12 +2,12 @@
 
 #include "grid/gridcolumns.h"
 
-#include <QDialog>
+#include "widgets/afrm.h"
 
 class QTableWidget;
 
 // The column chooser: every column of a grid with "√" when shown; a click toggles it.
-class TehVisibleFrm : public QDialog
+class TehVisibleFrm : public TaFrm
 {
     Q_OBJECT
 public:
@@ -19,4 +19,7 @@ public:
 
 private:
     QTableWidget* m_list;
+
+protected:
+    void Confirm() override { accept(); }
 };

@@ -40,11 +40,10 @@ const QStringList ConnectorValues = {QStringLiteral(" and"), QStringLiteral(" or
 } // namespace
 
 TFilterFrm::TFilterFrm(TDataSet* dataSet, TMode mode, QWidget* parent)
-    : QDialog(parent), m_dataSet(dataSet)
+    : TaFrm(parent), m_dataSet(dataSet)
 {
     setObjectName(QStringLiteral("FilterFrm"));
     setWindowTitle(mode == FindMode ? QStringLiteral("定位") : QStringLiteral("过滤/筛选"));
-    setFont(TaFrm::SystemFont());
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* fieldBox = new QGroupBox(QStringLiteral("对象"), this);
@@ -158,6 +157,7 @@ TFilterFrm::TFilterFrm(TDataSet* dataSet, TMode mode, QWidget* parent)
     connect(startFind, &QPushButton::clicked, this, &TFilterFrm::StartFind);
     connect(closeFind, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    SetBandButtons({ok, cancel}, false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     FieldChanged();
 }

@@ -2,7 +2,7 @@
 
 #include "grid/filterbuilder.h"
 
-#include <QDialog>
+#include "widgets/afrm.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -18,7 +18,7 @@ class TDataSet;
 
 // "过滤/筛选" (or "定位" to find): conditions built one at a time from a field, an operator and a
 // value, joined by "and" / "or" and grouped by brackets.
-class TFilterFrm : public QDialog
+class TFilterFrm : public TaFrm
 {
     Q_OBJECT
 public:
@@ -68,4 +68,7 @@ private:
     QPushButton* m_findNext;
     QLabel* m_bottom;
     bool m_updating = false;
+
+protected:
+    void Confirm() override { accept(); }
 };

@@ -77,11 +77,10 @@ private:
 
 } // namespace
 
-TSortFrm::TSortFrm(QWidget* parent) : QDialog(parent)
+TSortFrm::TSortFrm(QWidget* parent) : TaFrm(parent)
 {
     setObjectName(QStringLiteral("SortFrm"));
     setWindowTitle(QStringLiteral("排序"));
-    setFont(TaFrm::SystemFont());
     auto* root = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     m_grid = new TSortGrid(this);
@@ -116,6 +115,8 @@ TSortFrm::TSortFrm(QWidget* parent) : QDialog(parent)
     m_up->setEnabled(false);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    SetBandButtons({ok, cancel}, true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_up, &QPushButton::clicked, this, [this] {
         const int r = m_grid->currentRow();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/afrm.h"
 #include <QStringList>
 
 class QPushButton;
@@ -8,7 +8,7 @@ class QTableWidget;
 class TDataSet;
 
 // "排序": the fields of a list, each ascending, descending or not sorted, in order of priority.
-class TSortFrm : public QDialog
+class TSortFrm : public TaFrm
 {
     Q_OBJECT
 public:
@@ -38,4 +38,7 @@ private:
     QStringList m_directions;
     QPushButton* m_up;
     QPushButton* m_down;
+
+protected:
+    void Confirm() override { accept(); }
 };
