@@ -1,5 +1,7 @@
 #include "admin/admincommands.h"
 
+#include "admin/company.h"
+#include "admin/companyinfofrm.h"
 #include "admin/optioneditorfrm.h"
 #include "data/messages.h"
 #include "data/recordset.h"
@@ -30,6 +32,11 @@ void StartFirstOf(const QStringList& programs, const QString& what)
 } // namespace
 
 namespace AdminCommands {
+
+void EditCompany(QWidget* parent)
+{
+    EditInfo(CurrentCompany(), !CurrentOperator().HasRight(Rights::CompanyEdit), parent);
+}
 
 void EditOptions(QWidget* parent)
 {

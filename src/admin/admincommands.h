@@ -6,6 +6,8 @@ class QWidget;
 
 // The administration commands the main window's menus run.
 namespace AdminCommands {
+// "公司信息": the company profile, for reading only without right 5.
+void EditCompany(QWidget* parent);
 // "选项...": the pick lists and options (right 1).
 void EditOptions(QWidget* parent);
 // "记事本" and "计算器": the desktop's own text editor or calculator, the first one installed.

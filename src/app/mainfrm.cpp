@@ -1,7 +1,6 @@
 #include "app/mainfrm.h"
 
 #include "admin/company.h"
-#include "admin/companyinfofrm.h"
 #include "admin/admincommands.h"
 #include "widgets/afrm.h"
 #include "widgets/helpbrowser.h"
@@ -13,11 +12,8 @@
 #include "data/keyvalue.h"
 #include "data/messages.h"
 #include "data/recordset.h"
-#include "operators/loginfrm.h"
 #include "operators/operator.h"
-#include "operators/operatorsfrm.h"
-#include "operators/passwordchangerfrm.h"
-#include "operators/rights.h"
+#include "operators/operatorcommands.h"
 #include "support/supportcommands.h"
 
 #include <QCloseEvent>
@@ -168,8 +164,7 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "miCompany1", QStringLiteral("公司信息")), &QAction::triggered, this, &TmainFrm::CompanyClick);
     connect(AddItem(file, "N38", QStringLiteral("操作员及权限")), &QAction::triggered, this, &TmainFrm::OperatorsClick);
     file->addSeparator();
-    connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this,
-            [this] { AdminCommands::EditOptions(this); });
+    connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, &TmainFrm::OptionsClick);
     AddItem(file, "N3", QStringLiteral("自动备份"))->setEnabled(false);
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();
@@ -289,7 +284,7 @@ void TmainFrm::RebuildReportMenus()
 
 bool TmainFrm::Login()
 {
-    const bool ok = LogIn(this);
+    const bool ok = OperatorCommands::LogIn(this);
     if (ok)
         m_panels[1]->setText(CurrentOperator().LoginId);
     return ok;
@@ -298,7 +293,7 @@ bool TmainFrm::Login()
 bool TmainFrm::AskForPasswordIfEmpty()
 {
     // A new database's sa has no password yet: nobody works under an empty password.
-    return RequirePassword(CurrentOperator(), this);
+    return OperatorCommands::RequirePassword(CurrentOperator(), this);
 }
 
 void TmainFrm::ShowHelp(const QString& topic)
@@ -309,7 +304,7 @@ void TmainFrm::ShowHelp(const QString& topic)
 void TmainFrm::CompanyClick()
 {
     // Without the right to edit it, the profile opens for reading only.
-    EditInfo(CurrentCompany(), !CurrentOperator().HasRight(Rights::CompanyEdit), this);
+    AdminCommands::EditCompany(this);
     UpdateTitle(); // the company's name stands in the title
 }
 
@@ -318,15 +313,19 @@ void TmainFrm::UpdateTitle()
     setWindowTitle(QStringLiteral("%1 - %2").arg(CurrentCompany().CompanyName, Product::Edition));
 }
 
+void TmainFrm::OptionsClick()
+{
+    AdminCommands::EditOptions(this);
+}
+
 void TmainFrm::OperatorsClick()
 {
-    CurrentOperator().RequireRight(Rights::Operators, true);
-    ShowOperators(this);
+    OperatorCommands::ShowOperators(this);
 }
 
 void TmainFrm::ChangePasswordClick()
 {
-    ChangePassword(CurrentOperator(), this);
+    OperatorCommands::ChangePassword(CurrentOperator(), this);
 }
 
 void TmainFrm::ReloginClick()

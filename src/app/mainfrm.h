@@ -36,6 +36,7 @@ public:
 
 public slots:
     void CompanyClick();
+    void OptionsClick();
     void OperatorsClick();
     void ChangePasswordClick();
     void ReloginClick();

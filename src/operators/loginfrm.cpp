@@ -4,7 +4,6 @@
 #include "config/homefolder.h"
 #include "config/inifile.h"
 #include "operators/operatorset.h"
-#include "widgets/modal.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -76,10 +75,4 @@ bool TLoginFrm::CheckEntries()
     TIniFile(HomeFolder::ConfigFile())
         .WriteString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), m_operator.LoginId);
     return true;
-}
-
-bool LogIn(QWidget* parent)
-{
-    TLoginFrm dialog(parent);
-    return ExecModal(&dialog) == QDialog::Accepted;
 }

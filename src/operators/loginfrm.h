@@ -8,9 +8,6 @@ class QLineEdit;
 
 // "登陆": the login id (proposed from the last login, or "sa") and the password. OK closes only
 // when they match; the current operator is then the one who logged in.
-// The login command: true when someone logged in (the current operator is then set).
-bool LogIn(QWidget* parent);
-
 class TLoginFrm : public TADlgFrm
 {
     Q_OBJECT

@@ -123,13 +123,3 @@ void TOperatorsFrm::DeleteClick()
     delete item;
 }
 
-void ShowOperators(QWidget* parent)
-{
-    TOperatorsFrm dialog(parent);
-    // The main window's fifteen rights, then the list's own nine.
-    for (const TRight& r : Rights::MainWindowRights())
-        dialog.EditorFrm()->AddRight(r.Name, r.Number);
-    for (const TRight& r : Rights::ListDialogRights())
-        dialog.EditorFrm()->AddRight(r.Name, r.Number);
-    ExecModal(&dialog);
-}

@@ -34,5 +34,3 @@ private:
     QPushButton* m_delete;
 };
 
-// The main window's command: opens the list with the full rights list.
-void ShowOperators(QWidget* parent);

@@ -58,36 +58,3 @@ bool TPasswordChangerFrm::CheckEntries()
     return false;
 }
 
-bool ChangePassword(TOperator& op, QWidget* parent)
-{
-    TPasswordChangerFrm dialog(parent);
-    dialog.SetUser(op.LoginId);
-    for (;;) {
-        if (ExecModal(&dialog) != QDialog::Accepted)
-            return false;
-        TOperator check = op;
-        if (!check.CheckPassword(dialog.CurrentPassword())) {
-            ShowInfo(QStringLiteral("当前密码验证失败,请确认并重新输入."));
-            dialog.FocusColumn(QStringLiteral("CurrentPassword"));
-            continue;
-        }
-        try {
-            op.UpdatePassword(dialog.NewPassword());
-        } catch (const EError& e) {
-            ShowInfo(e.Message());
-            dialog.FocusColumn(QStringLiteral("Password"));
-            continue;
-        }
-        ShowInfo(QStringLiteral("密码更改成功! 下次登陆时请使用新密码."));
-        return true;
-    }
-}
-
-bool RequirePassword(TOperator& op, QWidget* parent)
-{
-    TOperator probe = op;
-    if (!probe.CheckPassword(QString()))
-        return true;
-    ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
-    return ChangePassword(op, parent);
-}

@@ -6,6 +6,7 @@
 #include "operators/loginfrm.h"
 #include "operators/operator.h"
 #include "operators/operatoreditorfrm.h"
+#include "operators/operatorcommands.h"
 #include "operators/operatorset.h"
 #include "operators/operatorsfrm.h"
 #include "operators/passwordchangerfrm.h"
@@ -186,7 +187,7 @@ void TstOperators::changePassword()
         }
         return dialog->result();
     });
-    ChangePassword(CurrentOperator());
+    OperatorCommands::ChangePassword(CurrentOperator());
     QCOMPARE(round, 2);
     QCOMPARE(messages.texts.at(0), QString("两次输入的新密码不一样,请确认并重新输入."));
     QCOMPARE(messages.texts.at(1), QString("\r\n当前密码验证失败,请确认并重新输入.\t"));
