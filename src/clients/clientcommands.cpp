@@ -23,9 +23,26 @@ bool HasCurrentClient(const TClientMgr& mgr)
     return ds->Active() && !ds->IsEmpty() && !mgr.IdFld->IsNull();
 }
 
+const QDateTime ZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+
+// A stored text that is no readable date: the editors show it as the zero date.
+bool Unreadable(const TField* f)
+{
+    return !f->IsNull() && !f->AsDateTime().isValid();
+}
+
 QDateTime DateOf(const TField* f)
 {
-    return f->IsNull() ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)) : f->AsDateTime();
+    return f->IsNull() || Unreadable(f) ? ZeroDate : f->AsDateTime();
+}
+
+// The editor's date into the row, except that a stored date this program cannot read goes back
+// as it was, unless the operator picked another date.
+void StoreDate(TField* f, const QDateTime& picked)
+{
+    if (Unreadable(f) && picked == ZeroDate)
+        return;
+    f->SetValue(picked);
 }
 
 // The dialog's values into the current row (already appended or in edit state).
@@ -38,9 +55,9 @@ void CopyIntoRow(TClientMgr& mgr, const TClientEditorFrm& d)
     mgr.TelFld->SetValue(d.Tel());
     mgr.AddrFld->SetValue(d.Addr());
     mgr.ZipFld->SetValue(d.Zip());
-    mgr.BuyDateFld->SetValue(d.BuyDate());
-    mgr.FixDateFld->SetValue(d.FixTime());
-    mgr.FixedDateFld->SetValue(d.FixedTime());
+    StoreDate(mgr.BuyDateFld, d.BuyDate());
+    StoreDate(mgr.FixDateFld, d.FixTime());
+    StoreDate(mgr.FixedDateFld, d.FixedTime());
     mgr.MachineNoFld->SetValue(d.MachineNo());
     mgr.InvoiceNoFld->SetValue(d.InvoiceNo());
     mgr.SalemanFld->SetValue(d.Saleman());
@@ -188,7 +205,7 @@ namespace {
 // how the row takes the editor's values. A record without a date opens at the current time.
 QDateTime DateOrNow(const TField* f)
 {
-    return f->IsNull() ? QDateTime::currentDateTime() : f->AsDateTime();
+    return f->IsNull() ? QDateTime::currentDateTime() : DateOf(f);
 }
 
 void Load(const TServicing& rs, TFrmServicingEditor& d)
@@ -203,9 +220,9 @@ void Load(const TServicing& rs, TFrmServicingEditor& d)
 
 void Store(TServicing& rs, const TFrmServicingEditor& d)
 {
-    rs.RepDateFld->SetValue(d.RepDate());
-    rs.GoDateFld->SetValue(d.GoDate());
-    rs.FixedDateFld->SetValue(d.FixedDate());
+    StoreDate(rs.RepDateFld, d.RepDate());
+    StoreDate(rs.GoDateFld, d.GoDate());
+    StoreDate(rs.FixedDateFld, d.FixedDate());
     rs.FixmanFld->SetValue(d.Fixman());
     rs.ReasonFld->SetValue(d.Reason());
     rs.SolutionFld->SetValue(d.Solution());
@@ -221,7 +238,7 @@ void Load(const TVisit& rs, TFrmVisitEditor& d)
 
 void Store(TVisit& rs, const TFrmVisitEditor& d)
 {
-    rs.VizDateFld->SetValue(d.VizDate());
+    StoreDate(rs.VizDateFld, d.VizDate());
     rs.VizmanFld->SetValue(d.Vizman());
     rs.VizStuffFld->SetValue(d.VizStuff());
     rs.VizSolutionFld->SetValue(d.VizSolution());

@@ -1,6 +1,7 @@
 #include "clients/clienteditorfrm.h"
 
 #include "admin/options.h"
+#include "clients/clientset.h"
 #include "clients/editorfields.h"
 #include "data/errors.h"
 
@@ -53,6 +54,21 @@ TClientEditorFrm::TClientEditorFrm(QWidget* parent) : TADlgFrm(parent)
     m_visits->setObjectName(QStringLiteral("btnVisit1"));
     m_servicings = new QPushButton(QStringLiteral("维修记录"), b);
     m_servicings->setObjectName(QStringLiteral("btnServicing1"));
+    {
+        const TClientSet columns; // the widths of the client table's text columns
+        LimitTo(m_name, columns.NameFld);
+        LimitTo(m_lookId, columns.LookIdFld);
+        LimitTo(m_linkman, columns.LinkmanFld);
+        LimitTo(m_tel, columns.TelFld);
+        LimitTo(m_addr, columns.AddrFld);
+        LimitTo(m_zip, columns.ZipFld);
+        LimitTo(m_machineNo, columns.MachineNoFld);
+        LimitTo(m_outerNo, columns.OuterNoFld);
+        LimitTo(m_invoiceNo, columns.InvoiceNoFld);
+        LimitTo(m_saleman, columns.SalemanFld);
+        LimitTo(m_fixman, columns.FixmanFld);
+        LimitTo(m_shop, columns.ShopFld);
+    }
 
     g->addWidget(label(QStringLiteral("用户名称")), 0, 0);
     g->addWidget(m_name, 0, 1, 1, 3);
@@ -130,29 +146,29 @@ void TClientEditorFrm::showEvent(QShowEvent* event)
 }
 
 QString TClientEditorFrm::ClientName() const { return m_name->text(); }
-void TClientEditorFrm::SetClientName(const QString& v) { m_name->setText(v); }
+void TClientEditorFrm::SetClientName(const QString& v) { ShowText(m_name, v); }
 QString TClientEditorFrm::Linkman() const { return m_linkman->text(); }
-void TClientEditorFrm::SetLinkman(const QString& v) { m_linkman->setText(v); }
+void TClientEditorFrm::SetLinkman(const QString& v) { ShowText(m_linkman, v); }
 QString TClientEditorFrm::LookId() const { return m_lookId->text(); }
-void TClientEditorFrm::SetLookId(const QString& v) { m_lookId->setText(v); }
+void TClientEditorFrm::SetLookId(const QString& v) { ShowText(m_lookId, v); }
 QString TClientEditorFrm::Tel() const { return m_tel->text(); }
-void TClientEditorFrm::SetTel(const QString& v) { m_tel->setText(v); }
+void TClientEditorFrm::SetTel(const QString& v) { ShowText(m_tel, v); }
 QString TClientEditorFrm::Addr() const { return m_addr->text(); }
-void TClientEditorFrm::SetAddr(const QString& v) { m_addr->setText(v); }
+void TClientEditorFrm::SetAddr(const QString& v) { ShowText(m_addr, v); }
 QString TClientEditorFrm::Zip() const { return m_zip->text(); }
-void TClientEditorFrm::SetZip(const QString& v) { m_zip->setText(v); }
+void TClientEditorFrm::SetZip(const QString& v) { ShowText(m_zip, v); }
 QString TClientEditorFrm::MachineNo() const { return m_machineNo->currentText(); }
-void TClientEditorFrm::SetMachineNo(const QString& v) { m_machineNo->setEditText(v); }
+void TClientEditorFrm::SetMachineNo(const QString& v) { ShowText(m_machineNo, v); }
 QString TClientEditorFrm::InvoiceNo() const { return m_invoiceNo->text(); }
-void TClientEditorFrm::SetInvoiceNo(const QString& v) { m_invoiceNo->setText(v); }
+void TClientEditorFrm::SetInvoiceNo(const QString& v) { ShowText(m_invoiceNo, v); }
 QString TClientEditorFrm::Saleman() const { return m_saleman->currentText(); }
-void TClientEditorFrm::SetSaleman(const QString& v) { m_saleman->setEditText(v); }
+void TClientEditorFrm::SetSaleman(const QString& v) { ShowText(m_saleman, v); }
 QString TClientEditorFrm::OuterNo() const { return m_outerNo->text(); }
-void TClientEditorFrm::SetOuterNo(const QString& v) { m_outerNo->setText(v); }
+void TClientEditorFrm::SetOuterNo(const QString& v) { ShowText(m_outerNo, v); }
 QString TClientEditorFrm::Fixman() const { return m_fixman->currentText(); }
-void TClientEditorFrm::SetFixman(const QString& v) { m_fixman->setEditText(v); }
+void TClientEditorFrm::SetFixman(const QString& v) { ShowText(m_fixman, v); }
 QString TClientEditorFrm::Shop() const { return m_shop->currentText(); }
-void TClientEditorFrm::SetShop(const QString& v) { m_shop->setEditText(v); }
+void TClientEditorFrm::SetShop(const QString& v) { ShowText(m_shop, v); }
 QString TClientEditorFrm::Note() const { return m_note->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
 void TClientEditorFrm::SetNote(const QString& v) { m_note->setPlainText(QString(v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))); }
 
@@ -175,7 +191,6 @@ QDateTime TClientEditorFrm::BuyDate() const
 void TClientEditorFrm::SetBuyDate(const QDateTime& v)
 {
     const QDateTime value = v.isValid() ? v : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    m_buyDate->setMinimumDate(QDate(1752, 9, 14));
     m_buyDate->setDate(value.date());
     m_buyTime = value.time();
 }

@@ -1,5 +1,6 @@
 #include "clients/clientset.h"
 
+#include "data/column.h"
 #include "data/datetimes.h"
 #include "data/errors.h"
 #include "data/newid.h"
@@ -38,7 +39,9 @@ QString TClientSet::FixedTime(const QVariant& fixDate, const QVariant& fixedDate
     // An empty date counts as the zero date-time, 30 December 1899.
     static const qint64 zero = NaiveTime::FromDate(QDate(1899, 12, 30));
     const auto ms = [](const QVariant& v) {
-        return v.isValid() && !v.isNull() ? NaiveTime::FromDateTime(v.toDateTime()) : zero;
+        // A stored text that is no readable date counts as empty too.
+        const QVariant date = TColumn::Convert(v, TFieldKind::DateTime);
+        return date.isValid() ? NaiveTime::FromDateTime(date.toDateTime()) : zero;
     };
     const qint64 minutes = std::llabs(ms(fixedDate) / 60000 - ms(fixDate) / 60000);
     const double hours = double(minutes) / 60.0;
@@ -68,6 +71,7 @@ void TClientSet::Save()
     TDataSet* ds = DataSet();
     if (NameFld->AsString().trimmed().isEmpty()) // a name of blanks names nobody
         throw EError(NameFld->DisplayLabel() + QStringLiteral("不能为空."), NameFld->FieldName());
+    CheckTextWidths();
     if (ds->State() == TDataSet::dsBrowse)
         ds->Edit();
     const int existing = int(IdFld->AsInteger());

@@ -1,9 +1,12 @@
 #include "clients/editorfields.h"
 
 #include "admin/options.h"
+#include "data/field.h"
+#include "data/sqldialect.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QTimeEdit>
 
 namespace EditorFields {
@@ -27,6 +30,7 @@ QDateEdit* DatePicker(QWidget* parent, const char* name)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setCalendarPopup(true);
+    picker->setDateRange(TSqlDialect::MinDate(), TSqlDialect::MaxDate());
     return picker;
 }
 
@@ -48,9 +52,31 @@ void Split(const QDateTime& value, QDateEdit* date, QTimeEdit* time)
 {
     // An empty date shows as the zero date, 30 December 1899.
     const QDateTime v = value.isValid() ? value : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-    date->setMinimumDate(QDate(1752, 9, 14));
     date->setDate(v.date());
     time->setTime(v.time());
+}
+
+void LimitTo(QLineEdit* edit, const TField* field)
+{
+    if (field->Size() > 0)
+        edit->setMaxLength(field->Size());
+}
+
+void LimitTo(QComboBox* box, const TField* field)
+{
+    LimitTo(box->lineEdit(), field);
+}
+
+void ShowText(QLineEdit* edit, const QString& text)
+{
+    if (text.size() > edit->maxLength())
+        edit->setMaxLength(int(text.size()));
+    edit->setText(text);
+}
+
+void ShowText(QComboBox* box, const QString& text)
+{
+    ShowText(box->lineEdit(), text);
 }
 
 } // namespace EditorFields

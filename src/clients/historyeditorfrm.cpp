@@ -2,6 +2,7 @@
 
 #include "admin/options.h"
 #include "clients/editorfields.h"
+#include "clients/servicing.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -44,6 +45,7 @@ TFrmServicingEditor::TFrmServicingEditor(QWidget* parent) : TADlgFrm(parent)
     m_fixedDate = DatePicker(b, "dtpFixedDate1");
     m_fixedTime = TimePicker(b, "dtpFixedTime1");
     m_fixman = PickList(b, "edtFixman1", TOptions::Engineer);
+    LimitTo(m_fixman, TServicing().FixmanFld);
     m_reason = Memo(b, "edtReason1");
     m_solution = Memo(b, "edtSolution1");
     int row = 0;
@@ -97,7 +99,7 @@ void TFrmServicingEditor::SetGoDate(const QDateTime& v) { Split(v, m_goDate, m_g
 QDateTime TFrmServicingEditor::FixedDate() const { return Joined(m_fixedDate, m_fixedTime); }
 void TFrmServicingEditor::SetFixedDate(const QDateTime& v) { Split(v, m_fixedDate, m_fixedTime); }
 QString TFrmServicingEditor::Fixman() const { return m_fixman->currentText(); }
-void TFrmServicingEditor::SetFixman(const QString& v) { m_fixman->setEditText(v); }
+void TFrmServicingEditor::SetFixman(const QString& v) { ShowText(m_fixman, v); }
 QString TFrmServicingEditor::Reason() const { return Crlf(m_reason); }
 void TFrmServicingEditor::SetReason(const QString& v) { SetMemo(m_reason, v); }
 QString TFrmServicingEditor::Solution() const { return Crlf(m_solution); }
@@ -111,6 +113,7 @@ TFrmVisitEditor::TFrmVisitEditor(QWidget* parent) : TADlgFrm(parent)
     auto* column = new QVBoxLayout(b);
     m_date = DatePicker(b, "dtpVizDate1");
     m_vizman = PickList(b, "edtVizman1", TOptions::Visitman);
+    LimitTo(m_vizman, TVisit().VizmanFld);
     m_stuff = Memo(b, "edtVizStuff1");
     m_solution = Memo(b, "edtVizSolution1");
     const std::pair<QWidget*, const char*> columns[] = {
@@ -139,11 +142,10 @@ void TFrmVisitEditor::Reset()
 QDateTime TFrmVisitEditor::VizDate() const { return QDateTime(m_date->date(), QTime(0, 0)); }
 void TFrmVisitEditor::SetVizDate(const QDateTime& v)
 {
-    m_date->setMinimumDate(QDate(1752, 9, 14));
     m_date->setDate(v.isValid() ? v.date() : QDate::currentDate());
 }
 QString TFrmVisitEditor::Vizman() const { return m_vizman->currentText(); }
-void TFrmVisitEditor::SetVizman(const QString& v) { m_vizman->setEditText(v); }
+void TFrmVisitEditor::SetVizman(const QString& v) { ShowText(m_vizman, v); }
 QString TFrmVisitEditor::VizStuff() const { return Crlf(m_stuff); }
 void TFrmVisitEditor::SetVizStuff(const QString& v) { SetMemo(m_stuff, v); }
 QString TFrmVisitEditor::VizSolution() const { return Crlf(m_solution); }

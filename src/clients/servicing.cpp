@@ -6,6 +6,7 @@ void SaveHistoryRow(TRecordSet& rs, const QString& table, const QList<TField*>& 
                     const QString& update, const QString& insert)
 {
     TDataSet* ds = rs.DataSet();
+    rs.CheckTextWidths();
     if (ds->State() == TDataSet::dsBrowse)
         ds->Edit();
     TField* idField = columns.first();

@@ -31,9 +31,9 @@ QString Quoted(const QString& value)
 TDBConfiger::TDBConfiger(const QString& iniPath)
     : m_ini(iniPath.isEmpty() ? HomeFolder::ConfigFile() : iniPath)
 {
-    // Without a cfg.ini the system starts on its own default database.
-    const bool fresh = !m_ini.Exists();
-    providerIdx = m_ini.ReadInteger(Db, QStringLiteral("providerIdx"), fresh ? SQLiteFile : SqlServer);
+    // Until a connection has been saved the system starts on its own default database, whatever
+    // else cfg.ini holds (the login writes its section long before anyone opens this dialog).
+    providerIdx = m_ini.ReadInteger(Db, QStringLiteral("providerIdx"), SQLiteFile);
     if (providerIdx < SqlServer || providerIdx > PostgreSQL)
         providerIdx = SqlServer;
     defaultCon = m_ini.ReadBool(Db, QStringLiteral("defaultCon"), true);
@@ -54,10 +54,12 @@ TDBConfiger::TDBConfiger(const QString& iniPath)
     pgPw = ReadScrambled(QStringLiteral("pgPw"));
 }
 
+// Scrambled values are GBK (GB18030) bytes both ways, as older installations wrote them. Guessing
+// UTF-8 first would misread them: the GBK bytes of many Chinese characters (模 is C4 A3) are
+// well-formed UTF-8 as well.
 QString TDBConfiger::ReadScrambled(const QString& key) const
 {
-    const QByteArray plain = ScrambleText(m_ini.ReadBytes(Db, key, QByteArray()));
-    return Gbk::IsUtf8(plain) ? QString::fromUtf8(plain) : Gbk::Decode(plain);
+    return Gbk::Decode(ScrambleText(m_ini.ReadBytes(Db, key, QByteArray())));
 }
 
 void TDBConfiger::WriteScrambled(const QString& key, const QString& value)
@@ -67,6 +69,12 @@ void TDBConfiger::WriteScrambled(const QString& key, const QString& value)
 
 QString TDBConfiger::GetConnectionString() const
 {
+    const QString unreadable = m_ini.ReadError();
+    if (!unreadable.isEmpty()) {
+        // Not the default database: the settings are there, only this program cannot read them.
+        ShowInfo(unreadable);
+        return QString();
+    }
     if (providerIdx == SQLiteFile && defaultCon) {
         try {
             return DefaultConnectionString();
@@ -80,8 +88,9 @@ QString TDBConfiger::GetConnectionString() const
     return ReadScrambled(QStringLiteral("ConnStr"));
 }
 
-void TDBConfiger::SaveSettings()
+bool TDBConfiger::SaveSettings()
 {
+    m_ini.BeginUpdate();
     m_ini.WriteString(Db, QStringLiteral("mssqlServer"), mssqlServer);
     m_ini.WriteInteger(Db, QStringLiteral("mssqlPort"), mssqlPort);
     m_ini.WriteString(Db, QStringLiteral("mssqlDb"), mssqlDb);
@@ -116,6 +125,7 @@ void TDBConfiger::SaveSettings()
         break;
     }
     WriteScrambled(QStringLiteral("ConnStr"), connection);
+    return m_ini.UpdateFile();
 }
 
 bool TDBConfiger::RegisterServerAlias(const QString& server, const QString& port, bool remove)
@@ -123,13 +133,14 @@ bool TDBConfiger::RegisterServerAlias(const QString& server, const QString& port
     if (server.trimmed().isEmpty())
         return true;
     TIniFile file(HomeFolder::FreeTdsConfig());
-    if (!file.EraseSection(server))
-        return false;
-    if (remove)
-        return true;
-    if (!file.WriteString(server, QStringLiteral("host"), server))
-        return false;
-    return port.isEmpty() || file.WriteString(server, QStringLiteral("port"), port);
+    file.BeginUpdate();
+    file.EraseSection(server);
+    if (!remove) {
+        file.WriteString(server, QStringLiteral("host"), server);
+        if (!port.isEmpty())
+            file.WriteString(server, QStringLiteral("port"), port);
+    }
+    return file.UpdateFile();
 }
 
 QString TDBConfiger::SqlServerConnectionString(const QString& user, const QString& password,

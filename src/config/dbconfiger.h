@@ -12,7 +12,8 @@ class TDBConfiger
 public:
     enum TProvider { SqlServer = 0, SQLiteFile = 1, Dip = 2, PostgreSQL = 3 };
 
-    // Opens cfg.ini in the home folder (or `iniPath`) and reads the settings.
+    // Opens cfg.ini in the home folder (or `iniPath`) and reads the settings. Without a stored
+    // provider (no connection saved yet) the provider is the default SQLite database.
     explicit TDBConfiger(const QString& iniPath = QString());
 
     int providerIdx = SQLiteFile;
@@ -37,9 +38,11 @@ public:
     // The connection string to try now: the default database, the one fetched for DIP, or the
     // one stored at the last save.
     QString GetConnectionString() const;
-    // Writes every setting and the new stored connection string; registers or removes the
-    // SQL Server alias.
-    void SaveSettings();
+    // Writes every setting and the new stored connection string in one save of cfg.ini, and
+    // registers or removes the SQL Server alias. False when cfg.ini could not be written
+    // (ErrorString says why); the new settings then still count for this run.
+    bool SaveSettings();
+    QString ErrorString() const { return m_ini.ErrorString(); }
 
     // The alias of a SQL Server name in the FreeTDS file of the home folder: a section named
     // after the server with its host and port. `remove` deletes it. False when the file cannot

@@ -204,6 +204,7 @@ void TDBConfigFrm::OkClick()
     c.smartConnect = m_smart->isChecked();
     c.defaultCon = m_jetDefault->isChecked();
     c.providerIdx = m_provider->currentIndex();
-    c.SaveSettings();
+    if (!c.SaveSettings())
+        ShowError(c.ErrorString());
     accept();
 }

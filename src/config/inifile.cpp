@@ -2,6 +2,7 @@
 
 #include "config/gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -27,35 +28,90 @@ bool TIniFile::Exists() const
     return QFileInfo::exists(m_path);
 }
 
-void TIniFile::Load() const
+bool TIniFile::Readable() const
 {
-    m_lines.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QByteArray data = file.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_lines.push_back(line);
-    }
-    while (!m_lines.empty() && m_lines.back().isEmpty())
-        m_lines.pop_back();
+    Load();
+    return !m_unreadable;
 }
 
-bool TIniFile::Save() const
+void TIniFile::LoadFile() const
 {
+    m_lines.clear();
+    m_unreadable = false;
+    m_readError.clear();
+    QFile file(m_path);
+    if (file.exists()) {
+        QByteArray data;
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            m_unreadable = true;
+            m_readError = file.errorString();
+            data.clear();
+        }
+        if (data.startsWith("\xEF\xBB\xBF"))
+            data.remove(0, 3);
+        for (QByteArray line : data.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            m_lines.push_back(line);
+        }
+        while (!m_lines.empty() && m_lines.back().isEmpty())
+            m_lines.pop_back();
+    }
+}
+
+void TIniFile::Load() const
+{
+    LoadFile();
+    for (const TChange& change : m_held)
+        Apply(change);
+}
+
+QString TIniFile::ReadError() const
+{
+    LoadFile();
+    if (!m_unreadable)
+        return QString();
+    return QStringLiteral("无法读取配置文件 %1(%2)。")
+        .arg(QDir::toNativeSeparators(m_path), m_readError);
+}
+
+bool TIniFile::Save()
+{
+    const QString unreadable = ReadError(); // loads the file
+    if (!unreadable.isEmpty()) {
+        m_error = unreadable + QStringLiteral("为免丢失其中的设置,没有改写它。");
+        return false;
+    }
+    const std::vector<QByteArray> before = m_lines;
+    for (const TChange& change : m_held)
+        Apply(change);
+    if (m_lines == before) {
+        // Nothing changes: the file (or its absence) stays as it is.
+        m_error.clear();
+        m_held.clear();
+        return true;
+    }
     const bool isNew = !Exists();
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray& line : m_lines)
-        file.write(line + "\r\n");
-    if (isNew)
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArray& line : m_lines) {
+        if (!written)
+            break;
+        written = file.write(line + "\r\n") == line.size() + 2;
+    }
+    if (written && isNew)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.commit();
+    if (!written || !file.commit()) {
+        m_error = QStringLiteral("无法写入配置文件 %1(%2)。")
+                      .arg(QDir::toNativeSeparators(m_path), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    m_error.clear();
+    m_held.clear();
+    return true;
 }
 
 int TIniFile::FindSection(const QByteArray& section) const
@@ -86,6 +142,13 @@ bool TIniFile::HasSection(const QString& section) const
 {
     Load();
     return FindSection(Name(section)) >= 0;
+}
+
+bool TIniFile::HasKey(const QString& section, const QString& key) const
+{
+    Load();
+    const int s = FindSection(Name(section));
+    return s >= 0 && FindKey(s, Name(key)) >= 0;
 }
 
 QByteArray TIniFile::ReadBytes(const QString& section, const QString& key,
@@ -123,31 +186,48 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-bool TIniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value)
+void TIniFile::Apply(const TChange& change) const
 {
-    Load();
-    const QByteArray sec = Name(section), k = Name(key);
-    int s = FindSection(sec);
-    if (s < 0) {
-        if (!m_lines.empty() && !m_lines.back().isEmpty())
-            m_lines.push_back(QByteArray());
-        m_lines.push_back('[' + sec + ']');
-        s = int(m_lines.size()) - 1;
-    }
-    const QByteArray line = k + '=' + value;
-    const int at = FindKey(s, k);
-    if (at >= 0) {
-        m_lines[size_t(at)] = line;
-    } else {
-        // After the section's last key, before any blank lines that end it.
+    int s = FindSection(change.section);
+    if (change.eraseSection) {
+        if (s < 0)
+            return;
         int end = s + 1;
         while (end < int(m_lines.size()) && !m_lines[size_t(end)].trimmed().startsWith('['))
             ++end;
-        while (end > s + 1 && m_lines[size_t(end - 1)].trimmed().isEmpty())
-            --end;
-        m_lines.insert(m_lines.begin() + end, line);
+        m_lines.erase(m_lines.begin() + s, m_lines.begin() + end);
+        return;
     }
-    return Save();
+    if (s < 0) {
+        if (!m_lines.empty() && !m_lines.back().isEmpty())
+            m_lines.push_back(QByteArray());
+        m_lines.push_back('[' + change.section + ']');
+        s = int(m_lines.size()) - 1;
+    }
+    const QByteArray line = change.key + '=' + change.value;
+    const int at = FindKey(s, change.key);
+    if (at >= 0) {
+        m_lines[size_t(at)] = line;
+        return;
+    }
+    // After the section's last key, before any blank lines that end it.
+    int end = s + 1;
+    while (end < int(m_lines.size()) && !m_lines[size_t(end)].trimmed().startsWith('['))
+        ++end;
+    while (end > s + 1 && m_lines[size_t(end - 1)].trimmed().isEmpty())
+        --end;
+    m_lines.insert(m_lines.begin() + end, line);
+}
+
+bool TIniFile::Change(TChange change)
+{
+    m_held.push_back(std::move(change));
+    return m_updating || Save();
+}
+
+bool TIniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value)
+{
+    return Change({Name(section), Name(key), value, false});
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
@@ -167,13 +247,16 @@ bool TIniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool TIniFile::EraseSection(const QString& section)
 {
-    Load();
-    const int s = FindSection(Name(section));
-    if (s < 0)
-        return true;
-    int end = s + 1;
-    while (end < int(m_lines.size()) && !m_lines[size_t(end)].trimmed().startsWith('['))
-        ++end;
-    m_lines.erase(m_lines.begin() + s, m_lines.begin() + end);
-    return Save();
+    return Change({Name(section), QByteArray(), QByteArray(), true});
+}
+
+void TIniFile::BeginUpdate()
+{
+    m_updating = true;
+}
+
+bool TIniFile::UpdateFile()
+{
+    m_updating = false;
+    return m_held.empty() || Save();
 }

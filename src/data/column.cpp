@@ -66,6 +66,7 @@ void TColumn::Clear()
     m_slots = {};
     m_blocks.clear();
     m_long.clear();
+    m_unreadable.clear();
     m_blockUsed = BlockSize;
 }
 
@@ -192,7 +193,8 @@ void TColumn::AppendBytes(QByteArrayView bytes)
     }
     if (m_kind == TFieldKind::DateTime) {
         qint64 ms = NaiveTime::Null;
-        NaiveTime::Parse(bytes, ms);
+        if (!NaiveTime::Parse(bytes, ms) && !bytes.trimmed().isEmpty())
+            m_unreadable.insert(int(m_numbers.size()), bytes.toByteArray());
         m_numbers.push_back(ms);
         return;
     }
@@ -235,11 +237,24 @@ void TColumn::AppendVariant(const QVariant& value)
     else
         m_numbers.push_back(0);
     SetNumber(Size() - 1, converted);
+    KeepUnreadable(Size() - 1, value, converted);
+}
+
+void TColumn::KeepUnreadable(int row, const QVariant& value, const QVariant& converted)
+{
+    if (m_kind != TFieldKind::DateTime)
+        return;
+    const QString text = converted.isValid() || value.isNull() ? QString() : value.toString();
+    if (text.trimmed().isEmpty())
+        m_unreadable.remove(row);
+    else
+        m_unreadable.insert(row, text.toUtf8());
 }
 
 void TColumn::Set(int row, const QVariant& value)
 {
     const QVariant converted = Convert(value, m_kind);
+    KeepUnreadable(row, value, converted);
     if (m_isText) {
         // The old bytes stay in their block; edits are few next to the rows loaded.
         if (!converted.isValid())
@@ -299,8 +314,10 @@ double TColumn::Float(int row) const
 
 QVariant TColumn::Value(int row) const
 {
-    if (IsNull(row))
-        return QVariant();
+    if (IsNull(row)) {
+        const auto raw = m_unreadable.constFind(row);
+        return raw == m_unreadable.constEnd() ? QVariant() : QVariant(QString::fromUtf8(*raw));
+    }
     switch (m_kind) {
     case TFieldKind::Integer: {
         const qint64 n = m_numbers[row];
@@ -328,8 +345,12 @@ QString TColumn::TextOf(const QVariant& value, TFieldKind kind)
     if (!value.isValid() || value.isNull())
         return QString();
     switch (kind) {
-    case TFieldKind::DateTime:
-        return NaiveTime::DisplayText(NaiveTime::FromDateTime(value.toDateTime()));
+    case TFieldKind::DateTime: {
+        // A stored text that is no readable date shows as it is.
+        const QVariant date = Convert(value, kind);
+        return date.isValid() ? NaiveTime::DisplayText(NaiveTime::FromDateTime(date.toDateTime()))
+                              : value.toString();
+    }
     case TFieldKind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldKind::Float:
@@ -342,7 +363,7 @@ QString TColumn::TextOf(const QVariant& value, TFieldKind kind)
 QString TColumn::Text(int row) const
 {
     if (IsNull(row))
-        return QString();
+        return QString::fromUtf8(m_unreadable.value(row));
     switch (m_kind) {
     case TFieldKind::Integer:
         return QString::number(m_numbers[row]);

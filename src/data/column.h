@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QVariant>
 #include <memory>
 #include <vector>
@@ -11,6 +12,11 @@
 // The values of one field for every row a data set holds, kept column by column: numbers and
 // date-times as 64-bit values, texts as UTF-8 bytes in large shared blocks with one 8-byte slot per
 // row. A million clients fit in a few hundred megabytes this way.
+//
+// A date-time the database holds in a form that cannot be read as one (a text another program
+// wrote into a SQLite database, PostgreSQL's "infinity") counts as null when rows are compared,
+// sorted or filtered, but Value and Text give the stored text, so that it shows as it is and a
+// row saved without touching it writes it back unchanged.
 class TColumn
 {
 public:
@@ -54,6 +60,7 @@ private:
 
     quint64 StoreBytes(QByteArrayView bytes);
     void SetNumber(int row, const QVariant& converted);
+    void KeepUnreadable(int row, const QVariant& value, const QVariant& converted);
 
     TFieldKind m_kind;
     bool m_isText;
@@ -63,4 +70,5 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     qsizetype m_blockUsed = BlockSize;
     std::vector<QByteArray> m_long;          // texts of a block's size or more
+    QHash<int, QByteArray> m_unreadable;     // date-time rows: the stored text that is no date
 };

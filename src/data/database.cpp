@@ -337,8 +337,10 @@ pg_conn* TDatabase::PostgresHandle() const
 {
     if (m_driver != TDriverKind::PostgreSQL || !IsConnected())
         return nullptr;
+    // Qt names the type by its struct: PGconn is a typedef of pg_conn.
     const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+                              qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<pg_conn* const*>(handle.constData());
 }

@@ -66,6 +66,11 @@ public:
     sqlite3* SQLiteHandle() const;
     // The libpq connection of an open PostgreSQL connection, else nullptr.
     pg_conn* PostgresHandle() const;
+    // Whether record sets read SQLite and PostgreSQL through those libraries directly (the
+    // default). Off, they read through Qt's driver, as they read every other server; the tests
+    // turn it off to try that path on the servers they have.
+    bool DirectReads() const { return m_directReads; }
+    void SetDirectReads(bool direct) { m_directReads = direct; }
     // Names of the tables the connected database holds.
     QStringList Tables();
     QSqlDatabase& Connection() { return m_db; }
@@ -88,6 +93,7 @@ private:
     QString m_connectionString;
     TDriverKind m_driver = TDriverKind::Unknown;
     std::unique_ptr<TSqlDialect> m_dialect;
+    bool m_directReads = true;
 };
 
 // Connection options that cannot go into a connection string.

@@ -35,18 +35,40 @@ QDateTime ToDateTime(qint64 ms)
 
 namespace {
 
-bool Digits(QByteArrayView text, qsizetype at, int count, int& value)
+// Reads from `min` to `max` digits at `at` and moves past them.
+bool Number(QByteArrayView text, qsizetype& at, int min, int max, int& value)
 {
-    if (at + count > text.size())
-        return false;
     value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char c = text[at + i];
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
+    int count = 0;
+    while (count < max && at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at] - '0');
+        ++at;
+        ++count;
     }
-    return true;
+    return count >= min;
+}
+
+bool Is(QByteArrayView text, qsizetype at, char c)
+{
+    return at < text.size() && text[at] == c;
+}
+
+// A zone designator after the time: "Z", "+08", "+08:00" or "-0500".
+bool SkipZone(QByteArrayView text, qsizetype& at)
+{
+    if (Is(text, at, 'Z')) {
+        ++at;
+        return true;
+    }
+    if (!Is(text, at, '+') && !Is(text, at, '-'))
+        return true;
+    ++at;
+    int hours = 0, minutes = 0;
+    if (!Number(text, at, 2, 2, hours))
+        return false;
+    if (Is(text, at, ':'))
+        ++at;
+    return at == text.size() || Number(text, at, 2, 2, minutes);
 }
 
 } // namespace
@@ -57,46 +79,46 @@ bool Parse(QByteArrayView text, qint64& ms)
         text = text.sliced(1);
     while (!text.isEmpty() && (text.back() == ' '))
         text.chop(1);
+    // The date: year, month and day, the last two with or without a leading zero, as other
+    // programs write them into the database ("2024-1-5").
+    qsizetype at = 0;
     int y = 0, m = 0, d = 0;
-    if (!Digits(text, 0, 4, y) || text.size() < 10)
+    if (!Number(text, at, 4, 4, y) || (!Is(text, at, '-') && !Is(text, at, '/')))
         return false;
-    const char sep = text[4];
-    if ((sep != '-' && sep != '/') || text[7] != sep)
-        return false;
-    if (!Digits(text, 5, 2, m) || !Digits(text, 8, 2, d))
+    const char sep = text[at++];
+    if (!Number(text, at, 1, 2, m) || !Is(text, at++, sep) || !Number(text, at, 1, 2, d))
         return false;
     const QDate date(y, m, d);
     if (!date.isValid())
         return false;
     int h = 0, mi = 0, s = 0, z = 0;
-    if (text.size() > 10) {
-        if ((text[10] != ' ' && text[10] != 'T') || !Digits(text, 11, 2, h) || text.size() < 16 ||
-            text[13] != ':' || !Digits(text, 14, 2, mi))
+    if (at < text.size()) {
+        if (!Is(text, at, ' ') && !Is(text, at, 'T'))
             return false;
-        qsizetype at = 16;
-        if (text.size() > at) {
-            if (text[at] != ':' || !Digits(text, at + 1, 2, s))
+        ++at;
+        if (!Number(text, at, 1, 2, h) || !Is(text, at++, ':') || !Number(text, at, 2, 2, mi))
+            return false;
+        if (Is(text, at, ':')) {
+            ++at;
+            if (!Number(text, at, 2, 2, s))
                 return false;
-            at += 3;
-            if (text.size() > at) {
-                if (text[at] != '.')
-                    return false;
+            if (Is(text, at, '.')) {
                 // Fractions of any length; only milliseconds are kept.
+                ++at;
                 int digits = 0;
-                for (qsizetype i = at + 1; i < text.size(); ++i) {
-                    const char c = text[i];
-                    if (c < '0' || c > '9')
-                        return false;
+                for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
                     if (digits < 3)
-                        z = z * 10 + (c - '0');
-                    ++digits;
-                }
+                        z = z * 10 + (text[at] - '0');
                 if (digits == 0)
                     return false;
                 for (int i = digits; i < 3; ++i)
                     z *= 10;
             }
         }
+        // Values carry no time zone here: a designator written by another program is passed
+        // over and the clock time read as written, the same on every machine.
+        if (!SkipZone(text, at) || at != text.size())
+            return false;
         if (h > 23 || mi > 59 || s > 59)
             return false;
     }

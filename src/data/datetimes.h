@@ -18,8 +18,9 @@ qint64 FromDate(const QDate& date);
 QDateTime ToDateTime(qint64 ms);
 QDate ToDate(qint64 ms);
 
-// Reads "yyyy-MM-dd", "yyyy/MM/dd", optionally followed by a blank or "T" and "HH:mm[:ss[.zzz]]".
-// Returns false for anything else.
+// Reads "yyyy-MM-dd" or "yyyy/MM/dd" (month and day may have one digit), optionally followed by
+// a blank or "T", "HH:mm[:ss[.zzz]]" (the hour may have one digit) and a zone designator ("Z",
+// "+08:00"), which is passed over. Returns false for anything else.
 bool Parse(QByteArrayView text, qint64& ms);
 bool Parse(const QString& text, qint64& ms);
 

@@ -4,9 +4,12 @@
 #include "data/messages.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <libpq-fe.h>
+#include <memory>
+#include <new>
 #include <sqlite3.h>
 
 namespace {
@@ -55,26 +58,27 @@ public:
     {
         const TPreparedSql prepared = dialect.Rewrite(sql);
         const QByteArray text = prepared.Text.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr);
+        m_stmt.reset(stmt);
+        if (rc != SQLITE_OK)
             Fail();
         for (int i = 0; i < prepared.ParamOrder.size(); ++i)
             Bind(i + 1, dialect.BindValue(ParamValue(params, prepared.ParamOrder.at(i))));
     }
-    ~TSQLiteSource() override { sqlite3_finalize(m_stmt); }
 
-    int ColumnCount() const override { return sqlite3_column_count(m_stmt); }
+    int ColumnCount() const override { return sqlite3_column_count(m_stmt.get()); }
     QString ColumnName(int column) const override
     {
-        return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+        return QString::fromUtf8(sqlite3_column_name(m_stmt.get(), column));
     }
     TFieldKind ColumnKind(int column, bool haveRow) const override
     {
-        const char* declared = sqlite3_column_decltype(m_stmt, column);
+        const char* declared = sqlite3_column_decltype(m_stmt.get(), column);
         if (declared && *declared)
             return KindFromDeclaredType(QByteArray(declared));
         // An expression: take the kind of its first value.
-        switch (haveRow ? sqlite3_column_type(m_stmt, column) : SQLITE_TEXT) {
+        switch (haveRow ? sqlite3_column_type(m_stmt.get(), column) : SQLITE_TEXT) {
         case SQLITE_INTEGER:
             return TFieldKind::Integer;
         case SQLITE_FLOAT:
@@ -87,7 +91,7 @@ public:
     }
     bool Next() override
     {
-        const int rc = sqlite3_step(m_stmt);
+        const int rc = sqlite3_step(m_stmt.get());
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
@@ -96,26 +100,27 @@ public:
     }
     void AppendTo(int column, TColumn& target) override
     {
-        switch (sqlite3_column_type(m_stmt, column)) {
+        sqlite3_stmt* const stmt = m_stmt.get();
+        switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_NULL:
             target.AppendNull();
             break;
         case SQLITE_INTEGER:
-            target.AppendInteger(sqlite3_column_int64(m_stmt, column));
+            target.AppendInteger(sqlite3_column_int64(stmt, column));
             break;
         case SQLITE_FLOAT:
-            target.AppendFloat(sqlite3_column_double(m_stmt, column));
+            target.AppendFloat(sqlite3_column_double(stmt, column));
             break;
         case SQLITE_BLOB: {
-            const void* data = sqlite3_column_blob(m_stmt, column);
+            const void* data = sqlite3_column_blob(stmt, column);
             target.AppendBytes(QByteArrayView(static_cast<const char*>(data),
-                                              sqlite3_column_bytes(m_stmt, column)));
+                                              sqlite3_column_bytes(stmt, column)));
             break;
         }
         default: {
-            const unsigned char* data = sqlite3_column_text(m_stmt, column);
+            const unsigned char* data = sqlite3_column_text(stmt, column);
             target.AppendBytes(QByteArrayView(reinterpret_cast<const char*>(data),
-                                              sqlite3_column_bytes(m_stmt, column)));
+                                              sqlite3_column_bytes(stmt, column)));
             break;
         }
         }
@@ -124,9 +129,10 @@ public:
 private:
     void Bind(int index, const QVariant& value)
     {
+        sqlite3_stmt* const stmt = m_stmt.get();
         int rc = SQLITE_OK;
         if (!value.isValid() || value.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, index);
+            rc = sqlite3_bind_null(stmt, index);
         } else {
             switch (value.typeId()) {
             case QMetaType::Int:
@@ -134,21 +140,21 @@ private:
             case QMetaType::LongLong:
             case QMetaType::ULongLong:
             case QMetaType::Bool:
-                rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+                rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
                 break;
             case QMetaType::Double:
             case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+                rc = sqlite3_bind_double(stmt, index, value.toDouble());
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray b = value.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, index, b.constData(), sqlite3_uint64(b.size()),
+                rc = sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()),
                                          SQLITE_TRANSIENT);
                 break;
             }
             default: {
                 const QByteArray t = value.toString().toUtf8();
-                rc = sqlite3_bind_text64(m_stmt, index, t.constData(), sqlite3_uint64(t.size()),
+                rc = sqlite3_bind_text64(stmt, index, t.constData(), sqlite3_uint64(t.size()),
                                          SQLITE_TRANSIENT, SQLITE_UTF8);
                 break;
             }
@@ -163,9 +169,14 @@ private:
         throw EDatabaseError(text + QStringLiteral("\r\n") + m_sql, text, false);
     }
 
+    struct TFinalize {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+
     sqlite3* m_db;
     QString m_sql;
-    sqlite3_stmt* m_stmt = nullptr;
+    // Finalized however the source ends, also when a bind fails in the constructor.
+    std::unique_ptr<sqlite3_stmt, TFinalize> m_stmt;
 };
 
 // Reads a PostgreSQL statement through libpq on the connection Qt opened, row by row (single-row
@@ -201,16 +212,17 @@ public:
                                nullptr, 0))
             Fail(QString::fromUtf8(PQerrorMessage(conn)));
         PQsetSingleRowMode(conn);
-        m_result = PQgetResult(conn);
-        Check();
+        try {
+            m_result = PQgetResult(conn);
+            Check();
+        } catch (...) {
+            // No destructor runs for a constructor that throws: the results the server still
+            // owes would keep the connection busy ("another command is already in progress").
+            Drain();
+            throw;
+        }
     }
-    ~TPostgresSource() override
-    {
-        PQclear(m_result);
-        // The connection is Qt's: leave it idle for the next statement.
-        while (PGresult* rest = PQgetResult(m_conn))
-            PQclear(rest);
-    }
+    ~TPostgresSource() override { Drain(); }
 
     int ColumnCount() const override { return PQnfields(m_result); }
     QString ColumnName(int column) const override { return QString::fromUtf8(PQfname(m_result, column)); }
@@ -264,12 +276,20 @@ public:
         case TFieldKind::Boolean:
             target.AppendBoolean(!value.isEmpty() && (value[0] == 't' || value[0] == '1'));
             break;
-        case TFieldKind::Blob:
-            if (value.startsWith("\\x"))
-                target.AppendBytes(QByteArray::fromHex(value.sliced(2).toByteArray()));
-            else
-                target.AppendBytes(value);
+        case TFieldKind::Blob: {
+            // Hex or escape form, whichever bytea_output the connection asked for (Qt's driver
+            // asks for the escape form).
+            size_t size = 0;
+            const auto* text =
+                reinterpret_cast<const unsigned char*>(PQgetvalue(m_result, 0, column));
+            const std::unique_ptr<unsigned char, void (*)(void*)> bytes(
+                PQunescapeBytea(text, &size), PQfreemem);
+            if (!bytes)
+                throw std::bad_alloc();
+            target.AppendBytes(
+                QByteArrayView(reinterpret_cast<const char*>(bytes.get()), qsizetype(size)));
             break;
+        }
         default:
             target.AppendBytes(value);
         }
@@ -299,6 +319,14 @@ private:
         }
         return out;
     }
+    // The connection is Qt's: leave it idle for the next statement, however this one ended.
+    void Drain()
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+    }
     void Check()
     {
         if (!m_result)
@@ -322,7 +350,10 @@ private:
 class TQtSource : public TRowSource
 {
 public:
-    explicit TQtSource(QSqlQuery query) : m_query(std::move(query)), m_record(m_query.record()) {}
+    TQtSource(QSqlQuery query, const QString& sql)
+        : m_query(std::move(query)), m_record(m_query.record()), m_sql(sql)
+    {
+    }
     ~TQtSource() override { m_query.finish(); }
 
     int ColumnCount() const override { return m_record.count(); }
@@ -351,7 +382,20 @@ public:
             return TFieldKind::WideString;
         }
     }
-    bool Next() override { return m_query.next(); }
+    bool Next() override
+    {
+        if (m_query.next())
+            return true;
+        // Qt ends the rows alike whether they ran out or the server broke off (a statement
+        // timeout, say): only the error tells a cut list from a whole one.
+        const QSqlError error = m_query.lastError();
+        if (error.type() == QSqlError::NoError)
+            return false;
+        QString text = error.databaseText().trimmed();
+        if (text.isEmpty())
+            text = error.text().trimmed();
+        throw EDatabaseError(text + QStringLiteral("\r\n") + m_sql, text, false);
+    }
     void AppendTo(int column, TColumn& target) override
     {
         const QVariant value = m_query.value(column);
@@ -366,6 +410,7 @@ public:
 private:
     QSqlQuery m_query;
     QSqlRecord m_record;
+    QString m_sql;
 };
 
 TRecordSet* g_shared = nullptr;
@@ -397,12 +442,14 @@ void TRecordSet::Load(const QString& sql, const TDBParameters& params)
 {
     m_database->EnsureOpen();
     std::unique_ptr<TRowSource> source;
-    if (sqlite3* handle = m_database->SQLiteHandle())
-        source = std::make_unique<TSQLiteSource>(handle, m_database->Dialect(), sql, params);
-    else if (pg_conn* conn = m_database->PostgresHandle())
-        source = std::make_unique<TPostgresSource>(conn, m_database->Dialect(), sql, params);
+    sqlite3* const sqlite = m_database->DirectReads() ? m_database->SQLiteHandle() : nullptr;
+    pg_conn* const postgres = m_database->DirectReads() ? m_database->PostgresHandle() : nullptr;
+    if (sqlite)
+        source = std::make_unique<TSQLiteSource>(sqlite, m_database->Dialect(), sql, params);
+    else if (postgres)
+        source = std::make_unique<TPostgresSource>(postgres, m_database->Dialect(), sql, params);
     else
-        source = std::make_unique<TQtSource>(m_database->Select(sql, params));
+        source = std::make_unique<TQtSource>(m_database->Select(sql, params), sql);
 
     m_dataSet->BeginLoad();
     bool haveRow = source->Next();
@@ -477,6 +524,24 @@ void TRecordSet::DeleteAll()
         throw;
     }
     m_dataSet->EnableControls();
+}
+
+void TRecordSet::CheckTextWidths() const
+{
+    for (int i = 0; i < m_dataSet->FieldCount(); ++i) {
+        const TField* field = m_dataSet->Field(i);
+        if (field->Calculated() || field->Size() <= 0)
+            continue;
+        // Counted in UTF-16 units, as SQL Server counts nvarchar; PostgreSQL counts characters,
+        // never more.
+        const qsizetype length = field->AsString().size();
+        if (length > field->Size())
+            throw EError(QStringLiteral("%1最多只能有 %2 个字符,现在是 %3 个,请改短后再保存.")
+                             .arg(field->DisplayLabel())
+                             .arg(field->Size())
+                             .arg(length),
+                         field->FieldName());
+    }
 }
 
 QString TRecordSet::JoinValues(TField* field, const QString& separator)

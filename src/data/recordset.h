@@ -35,6 +35,10 @@ public:
     virtual void DeleteRecord();
     // Deletes every row from memory, one at a time.
     virtual void DeleteAll();
+    // Raises EError naming the first text field of the current row whose value is longer than
+    // the field's width. SQLite keeps a text of any length where PostgreSQL and SQL Server refuse
+    // it, so a row is checked before it is written, and refused alike on every server.
+    void CheckTextWidths() const;
     // The field's text of every row, joined by `separator`; leaves the current row past the end.
     QString JoinValues(TField* field, const QString& separator);
     void SetSort(const QString& sortText);

@@ -161,30 +161,36 @@ private:
 
 // ---- nodes ----
 
+// "a and b and c ..." (or the same with "or") as one node over all its terms, so a long chain of
+// conditions costs no depth when rows are matched or the filter is freed.
+using TTerms = std::vector<std::unique_ptr<TRowFilter>>;
+
 class TAnd : public TRowFilter
 {
 public:
-    TAnd(std::unique_ptr<TRowFilter> a, std::unique_ptr<TRowFilter> b)
-        : m_a(std::move(a)), m_b(std::move(b))
+    explicit TAnd(TTerms terms) : m_terms(std::move(terms)) {}
+    bool Matches(int row) const override
     {
+        return std::all_of(m_terms.begin(), m_terms.end(),
+                           [row](const auto& term) { return term->Matches(row); });
     }
-    bool Matches(int row) const override { return m_a->Matches(row) && m_b->Matches(row); }
 
 private:
-    std::unique_ptr<TRowFilter> m_a, m_b;
+    TTerms m_terms;
 };
 
 class TOr : public TRowFilter
 {
 public:
-    TOr(std::unique_ptr<TRowFilter> a, std::unique_ptr<TRowFilter> b)
-        : m_a(std::move(a)), m_b(std::move(b))
+    explicit TOr(TTerms terms) : m_terms(std::move(terms)) {}
+    bool Matches(int row) const override
     {
+        return std::any_of(m_terms.begin(), m_terms.end(),
+                           [row](const auto& term) { return term->Matches(row); });
     }
-    bool Matches(int row) const override { return m_a->Matches(row) || m_b->Matches(row); }
 
 private:
-    std::unique_ptr<TRowFilter> m_a, m_b;
+    TTerms m_terms;
 };
 
 class TNot : public TRowFilter
@@ -390,37 +396,49 @@ private:
 
     std::unique_ptr<TRowFilter> ParseOr()
     {
-        auto left = ParseAnd();
+        TTerms terms;
+        terms.push_back(ParseAnd());
         while (IsWord("or")) {
             Advance();
-            left = std::make_unique<TOr>(std::move(left), ParseAnd());
+            terms.push_back(ParseAnd());
         }
-        return left;
+        if (terms.size() == 1)
+            return std::move(terms.front());
+        return std::make_unique<TOr>(std::move(terms));
     }
     std::unique_ptr<TRowFilter> ParseAnd()
     {
-        auto left = ParseUnary();
+        TTerms terms;
+        terms.push_back(ParseUnary());
         while (IsWord("and")) {
             Advance();
-            left = std::make_unique<TAnd>(std::move(left), ParseUnary());
+            terms.push_back(ParseUnary());
         }
-        return left;
+        if (terms.size() == 1)
+            return std::move(terms.front());
+        return std::make_unique<TAnd>(std::move(terms));
     }
     std::unique_ptr<TRowFilter> ParseUnary()
     {
+        // Each bracket and each "not" goes one level deeper into the parser, the matching and the
+        // freeing; a filter typed (or pasted) with thousands of them would exhaust the stack.
+        if ((IsWord("not") || m_tok.kind == TToken::LParen) && ++m_depth > MaxDepth)
+            m_lexer.Error(QStringLiteral("括号或 not 嵌套超过 %1 层").arg(MaxDepth));
+        std::unique_ptr<TRowFilter> result;
         if (IsWord("not")) {
             Advance();
-            return std::make_unique<TNot>(ParseUnary());
-        }
-        if (m_tok.kind == TToken::LParen) {
+            result = std::make_unique<TNot>(ParseUnary());
+        } else if (m_tok.kind == TToken::LParen) {
             Advance();
-            auto inner = ParseOr();
+            result = ParseOr();
             if (m_tok.kind != TToken::RParen)
                 m_lexer.Error(QStringLiteral("缺少右括号"));
             Advance();
-            return inner;
+        } else {
+            return ParseCondition();
         }
-        return ParseCondition();
+        --m_depth;
+        return result;
     }
     std::unique_ptr<TRowFilter> ParseCondition()
     {
@@ -520,9 +538,12 @@ private:
         return TOp::Ge;
     }
 
+    static constexpr int MaxDepth = 100;
+
     TLexer m_lexer;
     const TDataSet& m_ds;
     TToken m_tok;
+    int m_depth = 0;
 };
 
 } // namespace

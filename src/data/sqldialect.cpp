@@ -3,6 +3,7 @@
 #include "data/datetimes.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace {
 
@@ -39,12 +40,12 @@ public:
             return value;
         }
     }
+    // Only the extended codes of a taken primary key (1555) or unique value (2067): the plain
+    // constraint code 19 stands as well for NOT NULL, CHECK and foreign keys.
     bool IsDuplicateKey(const QSqlError& error) const override
     {
         const QString code = error.nativeErrorCode();
-        return code == QLatin1String("19") || code == QLatin1String("1555") ||
-               code == QLatin1String("2067") ||
-               error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+        return code == QLatin1String("1555") || code == QLatin1String("2067");
     }
 };
 
@@ -92,11 +93,20 @@ public:
             return QDateTime(value.toDate(), QTime(0, 0));
         return value;
     }
+    // Errors 2627 (a primary key or unique constraint) and 2601 (a unique index); not SQLSTATE
+    // 23000, which every integrity failure shares. The driver may report the code of the last
+    // message only ("The statement has been terminated", 3621), so the server's own words for
+    // both errors count too.
     bool IsDuplicateKey(const QSqlError& error) const override
     {
-        const QString text = error.nativeErrorCode() + ' ' + error.databaseText();
-        return text.contains(QLatin1String("2627")) || text.contains(QLatin1String("2601")) ||
-               text.contains(QLatin1String("23000"));
+        static const QRegularExpression number(QStringLiteral("\\d+"));
+        for (auto it = number.globalMatch(error.nativeErrorCode()); it.hasNext();) {
+            const QString code = it.next().captured();
+            if (code == QLatin1String("2627") || code == QLatin1String("2601"))
+                return true;
+        }
+        return error.databaseText().contains(QLatin1String("Cannot insert duplicate key"),
+                                             Qt::CaseInsensitive);
     }
 
 protected:

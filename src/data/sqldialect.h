@@ -33,6 +33,13 @@ public:
     // Whether a failed statement was refused for a key already taken.
     virtual bool IsDuplicateKey(const QSqlError& error) const = 0;
 
+    // The dates the system lets users enter: the range of SQL Server's datetime, 1753-01-01 to
+    // 9999-12-31. PostgreSQL and SQLite could hold more, but a record must move unchanged from
+    // the embedded database to a shared server, and the stored texts have four-digit years. The
+    // range still holds 1899-12-30, the date that stands for an empty one.
+    static QDate MinDate() { return QDate(1753, 1, 1); }
+    static QDate MaxDate() { return QDate(9999, 12, 31); }
+
 protected:
     // Rewrites a bracketed identifier; the default keeps the brackets.
     virtual QString Identifier(const QString& name) const { return '[' + name + ']'; }

@@ -36,7 +36,7 @@ bool TOperator::CheckPassword(const QString& password)
     if (Password != password)
         return false;
     try {
-        UpdatePassword(password);
+        StorePassword(password); // an empty one too: the login that follows asks for a new one
     } catch (const EError&) {
         // The login stands; the hash is stored at a later login.
     }
@@ -60,7 +60,14 @@ bool TOperator::RequireRight(int right, bool abort) const
 
 void TOperator::UpdatePassword(const QString& newPassword)
 {
-    const QString hash = PasswordHash::Make(newPassword);
+    if (newPassword.isEmpty())
+        throw EError(QStringLiteral("新密码不能为空,请输入新密码."));
+    StorePassword(newPassword);
+}
+
+void TOperator::StorePassword(const QString& password)
+{
+    const QString hash = PasswordHash::Make(password);
     TDatabase::Instance().Execute(
         QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
         {MakeParam(QStringLiteral("Password"), hash), MakeParam(QStringLiteral("LoginId"), LoginId)});

@@ -22,10 +22,14 @@ public:
     // The form every command uses: with the right, true. Without it, the rights message; then
     // the silent abort (EAbort) when `abort` is set, otherwise false.
     bool RequireRight(int right, bool abort = true) const;
-    // Stores a new password (hashed) for this operator.
+    // Stores a new password (hashed) for this operator. An empty one is refused with EError: an
+    // operator who could set it would leave the system open to anyone at the login.
     void UpdatePassword(const QString& newPassword);
     void Clear() { *this = TOperator(); }
     bool IsSuperUser() const { return LoginId == QLatin1String("sa"); }
+
+private:
+    void StorePassword(const QString& password);
 };
 
 // The operator logged in on this workstation; empty before the first login.

@@ -11,6 +11,12 @@ namespace {
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
 constexpr int Iterations = 120000;
 constexpr int KeyLength = 32;
+// The counts a stored hash may name. Fewer than a thousand rounds would make a stolen hash cheap
+// to guess (a count of 1 is what someone lowering it by hand would write); more than ten million
+// would hold the login for minutes, or, at two thousand million, for days. This program writes
+// 120,000, and a later release may raise that well within the bound.
+constexpr int MinIterations = 1000;
+constexpr int MaxIterations = 10000000;
 
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -43,18 +49,22 @@ QString Make(const QString& password)
 
 bool IsHash(const QString& stored)
 {
-    const QStringList parts = stored.split(QLatin1Char('$'));
-    return parts.size() == 4 && parts[0] == Scheme && parts[1].toInt() > 0;
+    // By its scheme alone: a damaged hash is still no plain password that typing it would match.
+    return stored.startsWith(Scheme + QLatin1Char('$'));
 }
 
 bool Verify(const QString& password, const QString& stored)
 {
-    if (!IsHash(stored))
-        return false;
     const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != Scheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < MinIterations || iterations > MaxIterations)
+        return false;
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
-    return SameBytes(Derive(password, salt, parts[1].toInt()), expected);
+    return SameBytes(Derive(password, salt, iterations), expected);
 }
 
 } // namespace PasswordHash

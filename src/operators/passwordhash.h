@@ -7,9 +7,11 @@ namespace PasswordHash {
 
 // A new hash of `password` with a fresh salt: "pbkdf2-sha256$iterations$salt$hash".
 QString Make(const QString& password);
-// Whether `stored` is a hash made by Make (rather than a plain password from an older database).
+// Whether `stored` is in the form Make writes (rather than a plain password from an older
+// database), whole or damaged.
 bool IsHash(const QString& stored);
-// Whether `password` matches the stored hash; false for anything that is not a hash.
+// Whether `password` matches the stored hash. A damaged hash (one whose iteration count lies
+// outside the sane range) matches no password.
 bool Verify(const QString& password, const QString& stored);
 
 } // namespace PasswordHash

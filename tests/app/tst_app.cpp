@@ -191,6 +191,12 @@ void TstApp::storedSettingsConnectWithoutDialog()
     QVERIFY(TStartup::ConnectLoop(nullptr));
     QCOMPARE(shown, 0);
     QCOMPARE(TDatabase::Instance().DataSourceName(), HomeFolder::DefaultDatabase());
+    TDatabase::Instance().SetConnected(false);
+    // The second start, after a login wrote its section into a new cfg.ini: the same database.
+    QVERIFY(TIniFile(home.File("cfg.ini")).WriteString("Login", "LastLoginId", "sa"));
+    QVERIFY(TStartup::ConnectLoop(nullptr));
+    QCOMPARE(shown, 0);
+    QCOMPARE(TDatabase::Instance().DataSourceName(), HomeFolder::DefaultDatabase());
     QCOMPARE(messages.texts, QStringList());
     TDatabase::Instance().SetConnected(false);
 }

@@ -64,6 +64,7 @@ private slots:
     void dropAndExport();
     void editorValues();
     void addCopyEdit();
+    void editorsKeepToWhatTheColumnsHold();
     void historiesThroughTheWindows();
     void finderPages();
     void pickLists();
@@ -230,6 +231,57 @@ void TstClientList::addCopyEdit()
     QVERIFY(messages.texts.last().contains("(11)"));
     QCOMPARE(mgr.NameFld->AsString(), QString("新客户"));
     CurrentOperator().Clear();
+}
+
+void TstClientList::editorsKeepToWhatTheColumnsHold()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    {
+        TClientEditorFrm d;
+        auto* zip = d.findChild<QLineEdit*>("edtZip1");
+        QTest::keyClicks(zip, "100080-12");
+        QCOMPARE(zip->text(), QString("100080"));
+        QCOMPARE(d.findChild<QComboBox*>("edtMachineNo1")->lineEdit()->maxLength(), 50);
+        QCOMPARE(d.findChild<QDateEdit*>("dtpBuyDate1")->minimumDate(), QDate(1753, 1, 1));
+        TFrmVisitEditor v;
+        QCOMPARE(v.findChild<QComboBox*>("edtVizman1")->lineEdit()->maxLength(), 50);
+    }
+    // Rows another program wrote: a code too long for the column, a date that is no date.
+    TDatabase::Instance().Execute("insert into client(Id, Name, Zip, BuyDate, FixDate) "
+                                  "values (1, 'a', '100080-12', 'someday', '2024-1-5 9:30')");
+    TClientMgr mgr;
+    mgr.OpenAll();
+    CurrentOperator().LoadByLoginId("sa");
+    // The long code shows whole (not cut unseen) and saving names the field; shortened, the
+    // client saves, and the unreadable date, left alone, goes back as it was.
+    int round = 0;
+    QString zipShown;
+    SetModalHook([&](QDialog* dlg) {
+        auto* d = static_cast<TClientEditorFrm*>(dlg);
+        if (++round == 1)
+            zipShown = d->Zip();
+        else
+            d->SetZip("100080");
+        return int(QDialog::Accepted);
+    });
+    ClientCommands::EditClient(mgr, nullptr);
+    QCOMPARE(round, 2);
+    QCOMPARE(zipShown, QString("100080-12"));
+    QCOMPARE(messages.texts, QStringList("\r\n邮编最多只能有 6 个字符,现在是 9 个,请改短后再保存.\t"));
+    TRecordSet check;
+    check.Open("select Zip, BuyDate, FixDate from client where Id=1");
+    QCOMPARE(check.FieldByName("Zip")->AsString(), QString("100080"));
+    QCOMPARE(check.FieldByName("BuyDate")->AsString(), QString("someday"));
+    QCOMPARE(check.FieldByName("FixDate")->AsDateTime(), QDateTime(QDate(2024, 1, 5), QTime(9, 30)));
+    // A date the operator picks replaces it.
+    SetModalHook([](QDialog* dlg) {
+        dlg->findChild<QDateEdit*>("dtpBuyDate1")->setDate(QDate(2024, 2, 1));
+        return int(QDialog::Accepted);
+    });
+    ClientCommands::EditClient(mgr, nullptr);
+    check.Open("select BuyDate from client where Id=1");
+    QCOMPARE(check.FieldByName("BuyDate")->AsDateTime().date(), QDate(2024, 2, 1));
 }
 
 void TstClientList::historiesThroughTheWindows()

@@ -31,6 +31,8 @@ private slots:
     void deleteCascades();
     void openByFixDate();
     void histories();
+    void textsLongerThanTheirColumns();
+    void unreadableDatesAreKept();
 };
 
 void TstClients::fixedTime_data()
@@ -189,6 +191,64 @@ void TstClients::histories()
     visits.DeleteRecord();
     QCOMPARE(visits.DataSet()->RecordCount(), 0);
     QCOMPARE(Count("select * from visit"), 0);
+}
+
+void TstClients::textsLongerThanTheirColumns()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    QVERIFY(TDatabase::Instance().Connect(db.ConnectionString()));
+    TClientSet clients;
+    clients.OpenAll();
+    clients.DataSet()->Append();
+    clients.NameFld->SetValue(QString(50, QChar(0x6F84))); // fifty Chinese characters fit
+    clients.ZipFld->SetValue("100080-12");
+    try {
+        clients.Save();
+        QFAIL("no error");
+    } catch (const EError& e) {
+        QCOMPARE(e.Message(), QString("邮编最多只能有 6 个字符,现在是 9 个,请改短后再保存."));
+    }
+    QCOMPARE(Count("select * from client"), 0);
+    clients.ZipFld->SetValue("100080");
+    clients.Save();
+    TRecordSet check;
+    QCOMPARE(check.Open("select Name, Zip from client"), 1);
+    QCOMPARE(check.FieldByName("Name")->AsString(), QString(50, QChar(0x6F84)));
+
+    TServicing repairs;
+    repairs.OpenByClient(1);
+    repairs.DataSet()->Append();
+    repairs.ClientIdFld->SetValue(1);
+    repairs.FixmanFld->SetValue(QString(51, 'x'));
+    QVERIFY_THROWS_EXCEPTION(EError, repairs.Save());
+    QCOMPARE(Count("select * from servicing"), 0);
+    repairs.FixmanFld->SetValue(QString(50, 'x'));
+    repairs.Save();
+    QCOMPARE(Count("select * from servicing"), 1);
+}
+
+void TstClients::unreadableDatesAreKept()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    TDatabase& d = TDatabase::Instance();
+    QVERIFY(d.Connect(db.ConnectionString()));
+    const QString unreadable = d.Driver() == TDriverKind::PostgreSQL ? "infinity" : "someday";
+    d.Execute("insert into client(Id, Name, FixDate, FixedDate) values (1, 'a', :F, :T)",
+              {MakeParam("F", unreadable), MakeParam("T", At("2006-12-25 10:00"))});
+    TClientSet clients;
+    clients.OpenAll();
+    // It counts as no date in the installation time.
+    QCOMPARE(clients.FixedTimeCalcFld->AsString(),
+             TClientSet::FixedTime(QVariant(), At("2006-12-25 10:00")));
+    clients.DataSet()->Edit();
+    clients.TelFld->SetValue("010");
+    clients.Save();
+    TRecordSet check;
+    QCOMPARE(check.Open("select FixDate, Tel from client"), 1);
+    QCOMPARE(check.FieldByName("FixDate")->AsString(), unreadable);
+    QCOMPARE(check.FieldByName("Tel")->AsString(), QString("010"));
 }
 
 int main(int argc, char* argv[])

@@ -16,6 +16,8 @@ private slots:
     void jetIsRefused();
     void naiveTimeParsing_data();
     void naiveTimeParsing();
+    void duplicateKeyCodes_data();
+    void duplicateKeyCodes();
     void likeMatching_data();
     void likeMatching();
     void messageHelpers();
@@ -37,6 +39,10 @@ private slots:
     void filtering_data();
     void filtering();
     void badFilterKeepsRows();
+    void deepFilters();
+    void failedReadLeavesConnectionReady_data();
+    void failedReadLeavesConnectionReady();
+    void datesInOtherForms();
     void navigationAndNotifications();
     void bookmarks();
     void calculatedFields();
@@ -59,6 +65,7 @@ private slots:
     void createdDatabaseHoldsSuppliedRows();
     void createRefusesExistingDatabase();
     void concurrentNewIds();
+    void onlyDuplicateKeysAreRetried();
 };
 
 // The settings table.
@@ -78,8 +85,12 @@ class TstConfig : public QObject
     Q_OBJECT
 private slots:
     void iniRoundTrip();
+    void iniUpdateInOneSave();
+    void unreadableOrUnwritableIni();
     void scramble();
     void connectionStrings();
+    void loginSectionAloneGivesDefaultDatabase();
+    void scrambledValuesReadBackExactly();
     void postEncoding();
     void dipFetch();
 };

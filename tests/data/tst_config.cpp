@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,86 @@ void TstConfig::iniRoundTrip()
     QCOMPARE(legacy.ReadString("db", "mssqlUser", QString()), QString("管理员"));
     QCOMPARE(legacy.ReadInteger("db", "mssqlPort", 1433), 1433);
     QCOMPARE(legacy.ReadBool("db", "defaultCon", false), true);
+}
+
+void TstConfig::iniUpdateInOneSave()
+{
+    THome home;
+    const QString path = home.File("cfg.ini");
+    QVERIFY(TIniFile(path).WriteString("Login", "LastLoginId", "wang"));
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    QVERIFY(ini.WriteString("db", "mssqlServer", "srv"));
+    QVERIFY(ini.WriteInteger("db", "mssqlPort", 1500));
+    QVERIFY(ini.EraseSection("Login"));
+    // Held: the file is as it was, this object reads its own changes.
+    QCOMPARE(TIniFile(path).ReadString("db", "mssqlServer", "none"), QString("none"));
+    QCOMPARE(TIniFile(path).ReadString("Login", "LastLoginId", QString()), QString("wang"));
+    QCOMPARE(ini.ReadString("db", "mssqlServer", "none"), QString("srv"));
+    QVERIFY(!ini.HasSection("Login"));
+    // Another program's change made meanwhile survives the save.
+    QVERIFY(TIniFile(path).WriteString("publish", "b", "X1"));
+    QVERIFY(ini.UpdateFile());
+    const TIniFile saved(path);
+    QCOMPARE(saved.ReadString("db", "mssqlServer", "none"), QString("srv"));
+    QCOMPARE(saved.ReadInteger("db", "mssqlPort", 0), 1500);
+    QCOMPARE(saved.ReadString("publish", "b", QString()), QString("X1"));
+    QVERIFY(!saved.HasSection("Login"));
+    QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+    // Nothing held, nothing to write: no file appears.
+    TIniFile none(home.File("none.ini"));
+    none.BeginUpdate();
+    QVERIFY(none.EraseSection("db"));
+    QVERIFY(none.UpdateFile());
+    QVERIFY(!none.Exists());
+}
+
+void TstConfig::unreadableOrUnwritableIni()
+{
+    THome home;
+    TFakeMessages messages;
+    // A cfg.ini that exists but cannot be read (here a folder of that name) is never written
+    // over; the connection says why instead of starting on the default database.
+    QVERIFY(QDir(home.dir.path()).mkdir("cfg.ini"));
+    {
+        TIniFile ini(home.File("cfg.ini"));
+        QVERIFY(ini.Exists());
+        QVERIFY(!ini.Readable());
+        QVERIFY(!ini.WriteString("Login", "LastLoginId", "wang"));
+        QVERIFY(ini.ErrorString().contains("无法读取配置文件"));
+        QVERIFY(QFileInfo(home.File("cfg.ini")).isDir());
+        TDBConfiger cfg;
+        QCOMPARE(cfg.GetConnectionString(), QString());
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY(messages.texts.first().contains("无法读取配置文件"));
+        cfg.providerIdx = TDBConfiger::PostgreSQL;
+        QVERIFY(!cfg.SaveSettings());
+        QVERIFY(cfg.ErrorString().contains("没有改写它"));
+    }
+    // Where no permissions stop this user, a file without read permission is tried as well.
+    QFile locked(home.File("locked.ini"));
+    QVERIFY(locked.open(QIODevice::WriteOnly));
+    locked.write("[db]\r\nproviderIdx=3\r\n");
+    locked.close();
+    QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+    if (!QFile(locked.fileName()).open(QIODevice::ReadOnly)) {
+        TIniFile ini(locked.fileName());
+        QVERIFY(!ini.WriteString("db", "providerIdx", "1"));
+        QVERIFY(locked.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(TIniFile(locked.fileName()).ReadInteger("db", "providerIdx", 0), 3);
+    }
+    // A folder that cannot take the file: the save is reported, and the settings still count
+    // for this run.
+    QFile notAFolder(home.File("plain"));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    TDBConfiger cfg(home.File("plain/cfg.ini"));
+    cfg.providerIdx = TDBConfiger::SQLiteFile;
+    cfg.defaultCon = false;
+    cfg.jetfile = home.File("crm.db");
+    QVERIFY(!cfg.SaveSettings());
+    QVERIFY(cfg.ErrorString().contains("无法写入配置文件"));
+    QCOMPARE(TConnectionString(cfg.GetConnectionString()).DataSource(), home.File("crm.db"));
 }
 
 void TstConfig::scramble()
@@ -147,6 +228,43 @@ void TstConfig::connectionStrings()
     TIniFile(home.File("cfg.ini")).WriteInteger("db", "providerIdx", 9);
     QCOMPARE(TDBConfiger().providerIdx, int(TDBConfiger::SqlServer));
     QCOMPARE(messages.texts, QStringList());
+}
+
+void TstConfig::loginSectionAloneGivesDefaultDatabase()
+{
+    THome home;
+    TFakeMessages messages;
+    // What the first login leaves behind: cfg.ini with no connection saved in it.
+    QVERIFY(TIniFile(home.File("cfg.ini")).WriteString("Login", "LastLoginId", "sa"));
+    TDBConfiger second;
+    QCOMPARE(second.providerIdx, int(TDBConfiger::SQLiteFile));
+    QVERIFY(second.defaultCon);
+    QCOMPARE(TConnectionString(second.GetConnectionString()).DataSource(),
+             HomeFolder::DefaultDatabase());
+    QCOMPARE(messages.texts, QStringList());
+}
+
+void TstConfig::scrambledValuesReadBackExactly()
+{
+    THome home;
+    // The GBK bytes of 模 (C4 A3) are well-formed UTF-8 as well.
+    TDBConfiger cfg;
+    cfg.providerIdx = TDBConfiger::SQLiteFile;
+    cfg.defaultCon = false;
+    cfg.jetfile = home.File("模型/客户.db");
+    cfg.jetPw = "模";
+    cfg.mssqlPw = "模型 pw;=";
+    cfg.pgPw = "口令";
+    QVERIFY(cfg.SaveSettings());
+    const TDBConfiger read;
+    QCOMPARE(read.jetfile, cfg.jetfile);
+    QCOMPARE(read.jetPw, cfg.jetPw);
+    QCOMPARE(read.mssqlPw, cfg.mssqlPw);
+    QCOMPARE(read.pgPw, cfg.pgPw);
+    QCOMPARE(TConnectionString(read.GetConnectionString()).DataSource(), cfg.jetfile);
+    // Stored as older installations stored it: the scrambled GBK bytes.
+    QCOMPARE(TIniFile(home.File("cfg.ini")).ReadBytes("db", "jetPw", QByteArray()),
+             ScrambleText(Gbk::Encode("模")));
 }
 
 void TstConfig::postEncoding()

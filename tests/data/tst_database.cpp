@@ -279,3 +279,39 @@ void TstDatabase::concurrentNewIds()
     QCOMPARE(rs.Open("select Id from callin where ClientName='p1'"), perProcess);
     QCOMPARE(messages.texts, QStringList());
 }
+
+void TstDatabase::onlyDuplicateKeysAreRetried()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    TDatabase& dbase = TDatabase::Instance();
+    QVERIFY(dbase.Connect(db.ConnectionString()));
+    dbase.Execute("create table tally (Id integer not null primary key, "
+                  "Name varchar(20) not null)");
+    const QString insert = "insert into tally(Id, Name) values (:Id, :Name)";
+    // A missing name is no taken key: reported after one attempt.
+    int attempts = 0;
+    try {
+        InsertWithNewId(dbase, "tally", insert, {MakeParam("Name", QVariant())}, {},
+                        [&](int, TDBParameters&) { ++attempts; });
+        QFAIL("no error raised");
+    } catch (const EDatabaseError& e) {
+        QVERIFY(!e.IsDuplicateKey());
+    }
+    QCOMPARE(attempts, 1);
+    // A number another workstation takes first: tried again with the next one.
+    attempts = 0;
+    const auto takeFirst = [&](int next, TDBParameters&) {
+        if (++attempts == 1)
+            dbase.Execute("insert into tally(Id, Name) values (:Id, 'theirs')",
+                          {MakeParam("Id", next)});
+    };
+    const int id =
+        InsertWithNewId(dbase, "tally", insert, {MakeParam("Name", "mine")}, {}, takeFirst);
+    QCOMPARE(attempts, 2);
+    QCOMPARE(id, 2);
+    TRecordSet rs;
+    QCOMPARE(rs.Open("select Name from tally order by Id"), 2);
+    QCOMPARE(rs.JoinValues(rs.DataSet()->Field(0), ","), QString("theirs,mine"));
+    QCOMPARE(messages.texts, QStringList());
+}

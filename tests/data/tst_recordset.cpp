@@ -6,6 +6,8 @@
 #include "testdb.h"
 
 #include <QSignalSpy>
+#include <memory>
+#include <sqlite3.h>
 #include <QTest>
 
 namespace {
@@ -284,6 +286,147 @@ void TstRecordSet::badFilterKeepsRows()
         QCOMPARE(Ids(rs), before);
         QCOMPARE(rs.DataSet()->Filter(), QString("Qty > 4"));
     }
+}
+
+void TstRecordSet::deepFilters()
+{
+    OPEN_CLIENTS(db);
+    TTestClientSet rs;
+    rs.Open("select * from client order by Id");
+    const QList<int> atLeastFive{1, 3, 4, 6, 7};
+    // A long chain of conditions is no nesting: it filters as one of them would.
+    rs.DataSet()->SetFilter(QStringList(200000, "Qty >= 5").join(" and "));
+    QCOMPARE(Ids(rs), atLeastFive);
+    rs.DataSet()->SetFilter(QString(40, '(') + "Qty >= 5" + QString(40, ')'));
+    QCOMPARE(Ids(rs), atLeastFive);
+    // Nested without end, it is a filter error, not a process out of stack.
+    const int deep = 100000;
+    for (const QString& text : {QString(deep, '(') + "Qty > 1" + QString(deep, ')'),
+                                QString("not ").repeated(deep) + "Qty > 1"}) {
+        try {
+            rs.DataSet()->SetFilter(text);
+            QFAIL("no error raised");
+        } catch (const EError& e) {
+            QVERIFY(e.Message().startsWith("过滤条件有误: 括号或 not 嵌套超过"));
+        }
+        QCOMPARE(Ids(rs), atLeastFive);
+    }
+}
+
+void TstRecordSet::failedReadLeavesConnectionReady_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("through the server's library") << true;
+    QTest::newRow("through Qt's driver") << false;
+}
+
+namespace {
+// Prepared statements the SQLite connection still holds.
+int OpenStatements(sqlite3* db)
+{
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+        ++n;
+    return n;
+}
+} // namespace
+
+void TstRecordSet::failedReadLeavesConnectionReady()
+{
+    QFETCH(bool, direct);
+    OPEN_CLIENTS(db);
+    TDatabase& dbase = TDatabase::Instance();
+    dbase.SetDirectReads(direct);
+    const std::unique_ptr<TDatabase, void (*)(TDatabase*)> restore(
+        &dbase, [](TDatabase* d) { d->SetDirectReads(true); });
+    const bool pg = dbase.Driver() == TDriverKind::PostgreSQL;
+    sqlite3* const lite = pg ? nullptr : dbase.SQLiteHandle();
+
+    struct TCase {
+        QString sql;
+        TDBParameters params;
+    };
+    QList<TCase> failing{{"select * from nowhere", {}}};
+    if (pg) {
+        failing << TCase{"select * from client where Id = :Id", {MakeParam("Id", "x")}}
+                << TCase{"select Id, 10 / (Id - 3) as q from client order by Id", {}}
+                << TCase{"set statement_timeout = 300", {}} // the server cancels the next two
+                << TCase{"select pg_sleep(3)", {}}
+                << TCase{"select Id, pg_sleep(case when Id = 3 then 3 else 0 end) from client "
+                         "order by Id",
+                         {}};
+    } else {
+        failing << TCase{"select Id, case when Id = 3 then abs(-9223372036854775807 - 1) end "
+                         "from client order by Id",
+                         {}}
+                << TCase{"select * from client where Name = :N",
+                         {MakeParam("N", QString(200, 'x'))}};
+    }
+    TRecordSet rs;
+    for (const TCase& c : failing) {
+        if (c.sql.startsWith("set ")) {
+            dbase.Execute(c.sql);
+            continue;
+        }
+        // A text longer than SQLite allows makes the bind fail.
+        const bool limit = lite && !c.params.isEmpty();
+        const int lengthLimit = limit ? sqlite3_limit(lite, SQLITE_LIMIT_LENGTH, 100) : 0;
+        const int statements = lite ? OpenStatements(lite) : 0;
+        messages.texts.clear();
+        QVERIFY_THROWS_EXCEPTION(EError, rs.Open(c.sql, c.params)); // the count of no rows
+        if (limit)
+            sqlite3_limit(lite, SQLITE_LIMIT_LENGTH, lengthLimit);
+        if (lite)
+            QCOMPARE(OpenStatements(lite), statements);
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains("SQL语句错误"), qPrintable(c.sql));
+        QVERIFY(!rs.DataSet()->Active());
+        // The next statements run: a read and a write.
+        QCOMPARE(rs.Open("select Id from client order by Id"), 7);
+        dbase.Execute("update client set Qty = Qty + 1 where Id = :Id", {MakeParam("Id", 1)});
+    }
+    if (pg)
+        dbase.Execute("set statement_timeout = 120000");
+    QCOMPARE(rs.Open("select Qty from client where Id = 1"), 1);
+    QCOMPARE(rs.DataSet()->Field(0)->AsInteger(), 5 + failing.size() - (pg ? 1 : 0));
+}
+
+void TstRecordSet::datesInOtherForms()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    TDatabase& dbase = TDatabase::Instance();
+    QVERIFY(dbase.Connect(db.ConnectionString()));
+    // What other programs leave in a date column (PostgreSQL turns the forms it reads into its
+    // own on the way in, but keeps "infinity", which is no date here).
+    const QString unreadable = dbase.Driver() == TDriverKind::PostgreSQL ? "infinity" : "someday";
+    const QVariant stored[] = {"2024-01-05T10:00:00Z", "2024-1-5", QVariant(), unreadable};
+    for (int i = 0; i < 4; ++i)
+        dbase.Execute("insert into client(Id, BuyDate) values (:Id, :B)",
+                      {MakeParam("Id", i + 1), MakeParam("B", stored[i])});
+    TTestClientSet rs;
+    QCOMPARE(rs.Open("select * from client order by Id"), 4);
+    TDataSet* ds = rs.DataSet();
+    QCOMPARE(rs.BuyDateFld->AsDateTime(), QDateTime(QDate(2024, 1, 5), QTime(10, 0)));
+    ds->Next();
+    QCOMPARE(rs.BuyDateFld->AsDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+    ds->Next();
+    QVERIFY(rs.BuyDateFld->IsNull());
+    // Unreadable: no date, but shown as stored, and kept through an edit of another field.
+    ds->Next();
+    QVERIFY(!rs.BuyDateFld->AsDateTime().isValid());
+    QCOMPARE(rs.BuyDateFld->AsString(), unreadable);
+    QCOMPARE(ds->RowText(ds->PhysicalRow(3), rs.BuyDateFld->Index()), unreadable);
+    ds->Edit();
+    rs.QtyFld->SetValue(3);
+    ds->Post();
+    QCOMPARE(rs.BuyDateFld->Value(), QVariant(unreadable));
+    dbase.Execute("update client set BuyDate = :B, Qty = 3 where Id = 4",
+                  {MakeParam("B", rs.BuyDateFld->Value())});
+    TRecordSet check;
+    QCOMPARE(check.Open("select BuyDate from client where Id = 4"), 1);
+    QCOMPARE(check.DataSet()->Field(0)->AsString(), unreadable);
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TstRecordSet::navigationAndNotifications()

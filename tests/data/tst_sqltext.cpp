@@ -151,6 +151,21 @@ void TstSqlText::naiveTimeParsing_data()
     QTest::newRow("no such day") << "2006-02-30" << false << QDateTime();
     QTest::newRow("garbage") << "Christmas" << false << QDateTime();
     QTest::newRow("hour 25") << "2006-12-25 25:00:00" << false << QDateTime();
+    // Forms other programs write into a database; a zone is passed over, the clock time kept.
+    QTest::newRow("utc designator") << "2024-01-05T10:00:00Z" << true
+                                    << QDateTime(QDate(2024, 1, 5), QTime(10, 0));
+    QTest::newRow("offset") << "2024-01-05 10:00:00.5+08:00" << true
+                            << QDateTime(QDate(2024, 1, 5), QTime(10, 0, 0, 500));
+    QTest::newRow("offset without colon") << "2024-01-05T10:00-0500" << true
+                                          << QDateTime(QDate(2024, 1, 5), QTime(10, 0));
+    QTest::newRow("one-digit month and day") << "2024-1-5" << true
+                                             << QDateTime(QDate(2024, 1, 5), QTime(0, 0));
+    QTest::newRow("one-digit hour") << "2024/1/15 9:05" << true
+                                    << QDateTime(QDate(2024, 1, 15), QTime(9, 5));
+    QTest::newRow("mixed separators") << "2024-1/5" << false << QDateTime();
+    QTest::newRow("three-digit day") << "2024-01-005" << false << QDateTime();
+    QTest::newRow("zone without a time") << "2024-01-05Z" << false << QDateTime();
+    QTest::newRow("infinity") << "infinity" << false << QDateTime();
 }
 
 void TstSqlText::naiveTimeParsing()
@@ -168,6 +183,55 @@ void TstSqlText::naiveTimeParsing()
         QVERIFY(NaiveTime::Parse(NaiveTime::StorageText(ms), back));
         QCOMPARE(back, ms);
     }
+}
+
+void TstSqlText::duplicateKeyCodes_data()
+{
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("duplicate");
+    const int lite = int(TDriverKind::SQLite), pg = int(TDriverKind::PostgreSQL),
+              ms = int(TDriverKind::SqlServer);
+    QTest::newRow("sqlite primary key")
+        << lite << "1555" << "UNIQUE constraint failed: client.Id" << true;
+    QTest::newRow("sqlite unique") << lite << "2067" << "UNIQUE constraint failed: t.Code" << true;
+    QTest::newRow("sqlite not null")
+        << lite << "1299" << "NOT NULL constraint failed: t.Name" << false;
+    QTest::newRow("sqlite foreign key")
+        << lite << "787" << "FOREIGN KEY constraint failed" << false;
+    QTest::newRow("sqlite any constraint") << lite << "19" << "constraint failed" << false;
+    QTest::newRow("postgresql unique") << pg << "23505" << "duplicate key value" << true;
+    QTest::newRow("postgresql not null") << pg << "23502" << "null value in column" << false;
+    QTest::newRow("postgresql foreign key") << pg << "23503" << "violates foreign key" << false;
+    QTest::newRow("sql server primary key")
+        << ms << "2627" << "Violation of PRIMARY KEY constraint" << true;
+    QTest::newRow("sql server unique index")
+        << ms << "2601" << "Cannot insert duplicate key row" << true;
+    QTest::newRow("sql server, last message's code")
+        << ms << "3621"
+        << "Violation of PRIMARY KEY constraint 'PK_client'. Cannot insert duplicate key in object "
+           "'dbo.client'. The duplicate key value is (5). The statement has been terminated."
+        << true;
+    QTest::newRow("sql server not null")
+        << ms << "515" << "Cannot insert the value NULL into column 'Name'" << false;
+    QTest::newRow("sql server foreign key")
+        << ms << "547" << "The INSERT statement conflicted with the FOREIGN KEY constraint"
+        << false;
+    QTest::newRow("sql server state 23000 alone")
+        << ms << "23000" << "Integrity constraint violation" << false;
+    QTest::newRow("sql server, 2627 inside another number") << ms << "26270" << "" << false;
+}
+
+void TstSqlText::duplicateKeyCodes()
+{
+    QFETCH(int, driver);
+    QFETCH(QString, code);
+    QFETCH(QString, text);
+    QFETCH(bool, duplicate);
+    const auto dialect = TSqlDialect::For(TDriverKind(driver));
+    QCOMPARE(dialect->IsDuplicateKey(QSqlError("driver", text, QSqlError::StatementError, code)),
+             duplicate);
 }
 
 void TstSqlText::likeMatching_data()

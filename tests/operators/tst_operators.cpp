@@ -16,6 +16,8 @@
 #include "testhome.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -111,6 +113,26 @@ void TstOperators::passwordHash()
     QVERIFY(PasswordHash::Make("x") != PasswordHash::Make("x")); // salted
     QVERIFY(!PasswordHash::IsHash("plain"));
     QVERIFY(!PasswordHash::Verify("plain", "plain"));
+
+    // A stored iteration count out of the sane range is damaged: it matches no password, not
+    // even the one it was made from, and is no plain password either.
+    const QStringList parts = hash.split('$');
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    for (const int count : {0, 1, 999, 2000000000}) {
+        const int made = count == 1 || count == 999 ? count : 1; // what deriving it took
+        const QByteArray key =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "pw", salt, made, 32);
+        const QString damaged = QString("pbkdf2-sha256$%1$%2$%3")
+                                    .arg(count)
+                                    .arg(parts[2], QString::fromLatin1(key.toBase64()));
+        QVERIFY(PasswordHash::IsHash(damaged));
+        QVERIFY(!PasswordHash::Verify("pw", damaged));
+        TOperator op;
+        op.LoginId = "wang";
+        op.Password = damaged;
+        QVERIFY(!op.CheckPassword(damaged));
+    }
+    QVERIFY(!PasswordHash::Verify("pw", "pbkdf2-sha256$99999999999$" + parts[2] + "$x"));
 }
 
 void TstOperators::login()
@@ -192,6 +214,14 @@ void TstOperators::changePassword()
     QCOMPARE(messages.texts.at(0), QString("两次输入的新密码不一样,请确认并重新输入."));
     QCOMPARE(messages.texts.at(1), QString("\r\n当前密码验证失败,请确认并重新输入.\t"));
     QCOMPARE(messages.texts.at(2), QString("\r\n密码更改成功! 下次登陆时请使用新密码.\t"));
+    QVERIFY(PasswordHash::Verify("n2", StoredPassword("wang")));
+    // No operator sets an empty password; the stored one stays.
+    try {
+        CurrentOperator().UpdatePassword(QString());
+        QFAIL("no error raised");
+    } catch (const EError& e) {
+        QCOMPARE(e.Message(), QString("新密码不能为空,请输入新密码."));
+    }
     QVERIFY(PasswordHash::Verify("n2", StoredPassword("wang")));
 }
 
