@@ -21,6 +21,10 @@ TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : TADlgFrm(parent)
     m_fax = NamedEdit(Body(), "EdtFax1");
     m_address = NamedEdit(Body(), "EdtAddress1");
     m_zip = NamedEdit(Body(), "edtZip1");
+    // The column widths of the Company table: what fits on one server fits on every server.
+    for (const auto& [edit, width] : {std::pair{m_company, 100}, std::pair{m_lawman, 50}, std::pair{m_tel, 50},
+                                      std::pair{m_fax, 50}, std::pair{m_address, 100}, std::pair{m_zip, 10}})
+        edit->setMaxLength(width);
     m_profile = new QPlainTextEdit(Body());
     m_profile->setObjectName(QStringLiteral("MemIntrol1"));
     m_profile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

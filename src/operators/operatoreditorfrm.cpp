@@ -52,6 +52,10 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
     m_name = NamedEdit(Body(), "edtName1");
     m_contact = NamedEdit(Body(), "edtContact1");
     m_note = NamedEdit(Body(), "edtNote1");
+    // The column widths of the operator table (the password is stored hashed, any length).
+    for (const auto& [edit, width] : {std::pair{m_userId, 50}, std::pair{m_name, 50}, std::pair{m_contact, 100},
+                                      std::pair{m_note, 255}})
+        edit->setMaxLength(width);
     form->addRow(QStringLiteral("登陆名"), m_userId);
     form->addRow(QStringLiteral("密码"), m_password1);
     form->addRow(QStringLiteral("验证密码"), m_password2);
