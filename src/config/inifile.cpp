@@ -96,13 +96,14 @@ bool TIniFile::Save()
     const bool isNew = !Exists();
     QSaveFile file(m_path);
     bool written = file.open(QIODevice::WriteOnly);
+    // A new file is its owner's alone before the first (scrambled) password goes into it.
+    if (written && isNew)
+        written = file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (const QByteArray& line : m_lines) {
         if (!written)
             break;
         written = file.write(line + "\r\n") == line.size() + 2;
     }
-    if (written && isNew)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!written || !file.commit()) {
         m_error = QStringLiteral("无法写入配置文件 %1(%2)。")
                       .arg(QDir::toNativeSeparators(m_path), file.errorString());

@@ -31,7 +31,11 @@ QString Filter(TFormat format)
 
 QString WithDefaultSuffix(const QString& path, const QString& suffix)
 {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    // Only the format's own extension counts: "客户 2024.01" still gets one.
+    const QString typed = QFileInfo(path).suffix().toLower();
+    const bool html = suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+    if (path.isEmpty() || typed == suffix.toLower() ||
+        (html && (typed == QLatin1String("htm") || typed == QLatin1String("html"))))
         return path;
     return path + QLatin1Char('.') + suffix;
 }
@@ -171,8 +175,11 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
                         NaiveTime::AppendDisplayText(out, numbers[k]->Integer(row));
                     else
                         out += QByteArray::number(numbers[k]->Integer(row));
+                    out += separator;
+                } else {
+                    // Empty, or a stored text that is no date: exported as it is stored.
+                    AppendText(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
                 }
-                out += separator;
             } else if (texts[k]) {
                 AppendText(out, dataSet.RowText(row, cols[k]->Field).toUtf8(), separator);
             } else {

@@ -16,7 +16,7 @@ QString CellText(const TDataSet& dataSet, int physicalRow, int field)
         QByteArray text;
         NaiveTime::AppendDisplayText(text, dataSet.Column(field)->Integer(physicalRow));
         if (dataSet.Column(field)->IsNull(physicalRow))
-            return QString();
+            return dataSet.RowText(physicalRow, field); // empty, or a stored text that is no date
         if (text.size() == 19)
             text.chop(3); // hours and minutes are enough in a list
         return QString::fromLatin1(text);

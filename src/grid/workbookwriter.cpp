@@ -51,8 +51,12 @@ bool TWorkbookWriter::Open()
     }
     part.close();
     const QByteArray name = QFile::encodeName(m_partPath);
+    // The sheets' rows go through temporary files beside the workbook: /tmp may be held in
+    // memory, which a million rows must not fill.
+    m_tmpDir = QFile::encodeName(QFileInfo(m_partPath).absolutePath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE; // each row goes to disk when the next one starts
+    options.tmpdir = m_tmpDir.data();
     m_book = workbook_new_opt(name.constData(), &options);
     if (!m_book)
         return Fail(QStringLiteral("无法创建 Excel 工作簿"));
@@ -123,6 +127,10 @@ bool TWorkbookWriter::WriteText(int column, QStringView text)
 
 bool TWorkbookWriter::WriteUtf8(int column, const QByteArray& text)
 {
+    // Bytes that are no UTF-8 (written by another program) or hold a NUL would break the sheet's
+    // XML or cut the cell: they go through the decoder, which replaces what it cannot read.
+    if (text.contains('\0') || !QUtf8StringView(text).isValidUtf8())
+        return WriteText(column, QString::fromUtf8(text).remove(QChar(0)));
     // A text of no more bytes than a cell has characters fits whatever it holds.
     if (text.size() <= CellChars)
         return text.isEmpty() ? m_error.isEmpty() : WriteCell(column, text.constData());

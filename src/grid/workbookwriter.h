@@ -66,6 +66,7 @@ private:
 
     QString m_path;
     QString m_partPath;
+    QByteArray m_tmpDir; // the folder libxlsxwriter keeps its temporary files in
     QList<TSheetColumn> m_columns;
     int m_sheetRows;
     lxw_workbook* m_book = nullptr;

@@ -3,6 +3,7 @@
 #include "config/product.h"
 #include "config/homefolder.h"
 #include "config/inifile.h"
+#include "data/messages.h"
 #include "operators/operatorset.h"
 
 #include <QComboBox>
@@ -72,7 +73,9 @@ bool TLoginFrm::CheckEntries()
         return false;
     }
     CurrentOperator().LoadByLoginId(m_operator.LoginId);
-    TIniFile(HomeFolder::ConfigFile())
-        .WriteString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), m_operator.LoginId);
+    // The name offered next time; a file that cannot be written costs only that, and says so.
+    TIniFile ini(HomeFolder::ConfigFile());
+    if (!ini.WriteString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), m_operator.LoginId))
+        ShowError(ini.ErrorString());
     return true;
 }

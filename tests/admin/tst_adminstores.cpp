@@ -43,7 +43,7 @@ void TstAdminStores::operators()
     QCOMPARE(zhao.Name, QString("赵六"));
     QCOMPARE(zhao.Rights, QString(",10,"));
     QVERIFY(zhao.CheckPassword("p1")); // an empty password in the editor keeps the stored one
-    QVERIFY(!zhao.Password.contains("p1"));
+    QVERIFY(zhao.Password != "p1"); // stored hashed
     zhao.UpdatePassword("新密码");
     TOperator again;
     again.LoadByLoginId("zhao");

@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/recordset.h"
 #include "testdb.h"
+#include "grid/gridexport.h"
 
 #include <QSignalSpy>
 #include <memory>
@@ -417,6 +418,9 @@ void TstRecordSet::datesInOtherForms()
     QVERIFY(!rs.BuyDateFld->AsDateTime().isValid());
     QCOMPARE(rs.BuyDateFld->AsString(), unreadable);
     QCOMPARE(ds->RowText(ds->PhysicalRow(3), rs.BuyDateFld->Index()), unreadable);
+    // The list and its exports show it as stored too; an empty date stays empty.
+    QCOMPARE(GridExport::CellText(*ds, ds->PhysicalRow(3), rs.BuyDateFld->Index()), unreadable);
+    QCOMPARE(GridExport::CellText(*ds, ds->PhysicalRow(2), rs.BuyDateFld->Index()), QString());
     ds->Edit();
     rs.QtyFld->SetValue(3);
     ds->Post();

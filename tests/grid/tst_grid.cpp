@@ -94,6 +94,9 @@ private slots:
     void workbookFailures_data();
     void workbookFailures();
     void saveDialogsAddExtension();
+    void suffixRule_data();
+    void suffixRule();
+    void workbookTakesForeignBytes();
     void rights();
     void sortDialog();
     void filterTexts();
@@ -545,6 +548,45 @@ void TstGrid::workbookSheetsAndCuts()
     QVERIFY(GridExport::WriteXlsx(home.File("list.xlsx"), rs.DataSet(), grid.Columns(), &result, 3));
     QVERIFY(result.Notes.contains("2 张工作表"));
     QVERIFY(WorkbookPart(home.File("list.xlsx"), "xl/worksheets/sheet2.xml").contains("李四"));
+}
+
+void TstGrid::suffixRule_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "/d/list" << "xlsx" << "/d/list.xlsx";
+    QTest::newRow("its own") << "/d/list.XLSX" << "xlsx" << "/d/list.XLSX";
+    QTest::newRow("a dot in the name") << "/d/客户 2024.01" << "xlsx" << "/d/客户 2024.01.xlsx";
+    QTest::newRow("htm for html") << "/d/page.htm" << "html" << "/d/page.htm";
+    QTest::newRow("html for htm") << "/d/page.html" << "htm" << "/d/page.html";
+    QTest::newRow("nothing typed") << "" << "csv" << "";
+}
+
+void TstGrid::suffixRule()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
+    QCOMPARE(DataExport::WithDefaultSuffix(typed, suffix), expected);
+}
+
+void TstGrid::workbookTakesForeignBytes()
+{
+    // Bytes another program left (GBK, a NUL) give a readable sheet, not a broken one.
+    TTestHome home;
+    const QString path = home.File("foreign.xlsx");
+    TWorkbookWriter book(path, {{"名称", 0}});
+    QVERIFY(book.Open());
+    QVERIFY(book.NextRow());
+    QVERIFY(book.WriteUtf8(0, QByteArray("\xb3\xce\xe1\xb0 lab")));
+    QVERIFY(book.NextRow());
+    QVERIFY(book.WriteUtf8(0, QByteArray("before\0after", 12)));
+    QVERIFY(book.Finish());
+    const QString sheet = WorkbookPart(path, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains(" lab"));
+    QVERIFY(sheet.contains("beforeafter"));
+    QVERIFY(!sheet.contains(QChar(0)));
 }
 
 void TstGrid::workbookFailures_data()
