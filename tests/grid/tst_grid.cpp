@@ -80,6 +80,7 @@ class TstGrid : public QObject
 private slots:
     void layoutText_data();
     void layoutText();
+    void layoutStoredPerGrid_data();
     void layoutStoredPerGrid();
     void cellsAndCurrentRow();
     void titleClicks();
@@ -157,9 +158,23 @@ void TstGrid::layoutText()
     QCOMPARE(GridLayout::Compose(twice), QString("%1=%2\r\n").arg(columns[0].FieldName, QString(columns[0].Visible ? "True" : "False") + "77"));
 }
 
+void TstGrid::layoutStoredPerGrid_data()
+{
+    AddBackendRows();
+}
+
 void TstGrid::layoutStoredPerGrid()
 {
-    TTestHome home;
+    QFETCH(QString, backend);
+    TTestHome home; // the home folder; the database is the backend's
+    TTestDatabase db(backend);
+    if (!db.Unavailable().isEmpty()) {
+        if (TTestDatabase::UnderCI())
+            QFAIL(qPrintable(db.Unavailable()));
+        QSKIP(qPrintable(db.Unavailable()));
+    }
+    db.Create(true);
+    QVERIFY(TDatabase::Instance().Connect(db.ConnectionString()));
     TFakeMessages messages;
     TGridClients rs;
     rs.Open("select * from client");
@@ -186,6 +201,9 @@ void TstGrid::layoutStoredPerGrid()
     again.SetRecordSet(&rs);
     again.LoadLayout(0);
     QCOMPARE(again.LayoutText(), rows.DataSet()->Field(0)->AsString());
+    // A refused statement leaves the connection ready: the layout still saves afterwards.
+    QVERIFY_THROWS_EXCEPTION(EError, TDatabase::Instance().Execute("insert into no_such_table (F02) values (1)"));
+    QVERIFY(grid.SaveLayout(0));
     CurrentOperator().Clear();
 }
 
