@@ -322,6 +322,15 @@ private:
     // The connection is Qt's: leave it idle for the next statement, however this one ended.
     void Drain()
     {
+        // Left in the middle of its rows (an error of ours while reading): the server is asked
+        // to stop sending, so a long read ends at once instead of being read to its end.
+        if (m_result && PQresultStatus(m_result) == PGRES_SINGLE_TUPLE) {
+            if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+        }
         PQclear(m_result);
         m_result = nullptr;
         while (PGresult* rest = PQgetResult(m_conn))
