@@ -1,0 +1,1 @@
+#include "reports/fr3document.h"

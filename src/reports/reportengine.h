@@ -1,0 +1,55 @@
+#pragma once
+
+#include "reports/preparedreport.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TDataSet;
+class TReportTemplate;
+
+// A data set handed to a report under a name ("d", "c", "l"). The engine reads its rows in the
+// order shown without moving its current row, so a grid over the same rows is not disturbed.
+// A detail data set names its master and the two linking fields (client Id -> ClientId); the
+// engine then prints, under each master row, the detail rows whose field matches.
+struct TReportData
+{
+    QString name;
+    TDataSet* dataSet = nullptr;
+    QString masterName;   // the master's report name, empty for none
+    QString masterField;  // in the master
+    QString detailField;  // in this data set
+};
+
+// Prepares a template over data sets and variables into pages. Preparation runs in steps on the
+// caller's thread, so a preview can show the first page at once and keep the window responsive;
+// it never re-enters the event loop. Not for use off the GUI thread while the data sets' grids
+// may change them.
+class TReportEngine
+{
+public:
+    // `templateName` names the template in error messages ("报表 101").
+    TReportEngine(const TReportTemplate& report, std::vector<TReportData> data,
+                  std::vector<std::pair<QString, QString>> variables, QString templateName);
+    ~TReportEngine();
+
+    // Prepares more pages for about `budgetMs` milliseconds; true when the report is complete.
+    // Raises EError naming the template, the object and the expression that failed.
+    bool Step(int budgetMs);
+    // Prepares every page.
+    void PrepareAll();
+    bool Done() const;
+    void Cancel();
+    bool Cancelled() const;
+
+    // The pages prepared so far; complete when Done().
+    const TPreparedReport& Result() const;
+    TPreparedReport TakeResult();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> m_impl;
+};

@@ -1,0 +1,1 @@
+#include "reports/reportexport.h"
