@@ -13,8 +13,9 @@ namespace FontMap {
 QString InstalledFamily(const QString& family);
 // True when `family` is not installed and a substitute is used.
 bool IsSubstituted(const QString& family);
-// The font the engine measures and draws with: the installed family, the point size as a pixel
-// size at 96 dpi, the styles, and no hinting, so screen, printer and PDF break lines alike.
+// The font the engine measures and draws with: the installed family, the point size (meant on a
+// 96 dpi device, see ReportMetrics), the styles, and no hinting, so screen, printer and PDF break
+// lines alike.
 QFont ReportFont(const TFontDef& font);
 
 } // namespace FontMap
