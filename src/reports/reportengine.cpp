@@ -1,1 +1,1098 @@
 #include "reports/reportengine.h"
+
+#include "data/dataset.h"
+#include "data/errors.h"
+#include "data/field.h"
+#include "reports/displayformat.h"
+#include "reports/fontmap.h"
+#include "reports/reportexpr.h"
+#include "reports/reportmetrics.h"
+#include "reports/reporttemplate.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+// How the engine works. The template's bands are compiled once (memo texts parsed, fonts
+// resolved, aggregates bound to their accumulators); then the rows are walked with an explicit
+// stack of data-band frames instead of recursion, so preparation can stop after any row and go
+// on at the next Step. Each band is placed by one routine that knows the room left above the
+// page footer and starts a new page when the band does not fit.
+
+namespace {
+
+constexpr double PxPerMm = 96.0 / 25.4;
+constexpr double GapX = 2; // a memo's inner margins, as the template format draws them
+constexpr double GapY = 1;
+
+double MmToPx(double mm) { return mm * PxPerMm; }
+
+// Days since 1899-12-30: the serial date of the workbook export.
+double SerialDays(const QDateTime& dt)
+{
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const QDateTime local(dt.date(), dt.time());
+    return double(epoch.msecsTo(local)) / 86400000.0;
+}
+
+QString StripBrackets(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    return text;
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------------------------
+// Data: a registered data set read by view row, without moving its cursor.
+
+struct TEngineData
+{
+    TReportData spec;
+    QHash<QString, int> fieldIndex; // lower-case name -> field
+    int master = -1;                // index of the master data
+    int masterFieldIndex = -1;      // in the master
+    int detailFieldIndex = -1;      // in this data
+    QHash<QString, std::vector<int>> byKey; // detail rows by their link value, built once
+    bool indexed = false;
+    int current = -1; // view row of the current row, -1 for none
+
+    int RowCount() const
+    {
+        if (!spec.dataSet || !spec.dataSet->Active())
+            return 0;
+        return spec.dataSet->RecordCount();
+    }
+    QVariant Value(int field) const
+    {
+        if (current < 0 || !spec.dataSet)
+            return QVariant();
+        return spec.dataSet->RowValue(spec.dataSet->PhysicalRow(current), field);
+    }
+    QString KeyAt(int viewRow, int field) const
+    {
+        const QVariant v = spec.dataSet->RowValue(spec.dataSet->PhysicalRow(viewRow), field);
+        return DisplayFormat::PlainText(v);
+    }
+};
+
+// --------------------------------------------------------------------------------------------
+// The compiled template.
+
+struct TAccumulator
+{
+    TAggregateKind kind = TAggregateKind::Sum;
+    std::shared_ptr<const TExprNode> argument;
+    int dataBand = -1;  // the band whose rows it counts
+    TDecimalSum sum;
+    QVariant min, max;
+    int count = 0;
+
+    void Reset()
+    {
+        sum.Reset();
+        min = max = QVariant();
+        count = 0;
+    }
+};
+
+struct TCompiledObject
+{
+    const TReportObject* def = nullptr;
+    TMemoText memo;
+    quint16 font = 0;
+    double lineHeight = 0;
+    int picture = -1;
+    bool hasExpressions = false;
+};
+
+struct TCompiledBand
+{
+    const TReportBand* def = nullptr;
+    int index = -1;
+    std::vector<TCompiledObject> objects;
+    int data = -1;                 // data bands: index into the engine's data, -1 without
+    TExpression condition;         // group headers
+    std::vector<int> resetOnPrint; // accumulators to reset after this band is printed
+    bool hasStretch = false;
+};
+
+struct TCompiledPage
+{
+    const TReportPage* def = nullptr;
+    std::vector<TCompiledBand> bands;
+    std::vector<int> topLevel; // master data bands, in order
+    int title = -1, summary = -1, pageHeader = -1, pageFooter = -1, columnHeader = -1,
+        columnFooter = -1;
+    double widthPx = 0, heightPx = 0, left = 0, top = 0, bottom = 0;
+};
+
+// A data band being walked.
+struct TFrame
+{
+    enum class Phase { Start, Row, Details, End };
+    int band = -1;
+    Phase phase = Phase::Start;
+    std::vector<int> rows; // view rows of its data, in order
+    size_t i = 0;
+    size_t detail = 0;
+    std::vector<QString> groupValues;
+};
+
+class TReportEngine::TImpl : public TExprContext
+{
+public:
+    TImpl(const TReportTemplate& report, std::vector<TReportData> data,
+          std::vector<std::pair<QString, QString>> variables, QString templateName);
+
+    bool Step(int budgetMs);
+
+    // TExprContext
+    QVariant FieldValue(const QString& dataSet, const QString& field) override;
+    bool Variable(const QString& name, QVariant& value) override;
+    QVariant SystemValue(TSystemVar var) override;
+    QVariant AggregateValue(const TAggregateCall& call) override;
+
+    TPreparedReport result;
+    bool done = false;
+    bool cancelled = false;
+
+private:
+    void Compile();
+    void CompileObject(TCompiledBand& band, const TReportObject& object);
+    int BandByName(const TCompiledPage& page, const QString& name) const;
+    int CountingBand(const TCompiledPage& page, const TCompiledBand& band) const;
+    [[noreturn]] void Fail(const TCompiledBand& band, const TReportObject* object,
+                           const QString& expression, const QString& message) const;
+
+    // Walking
+    void Restart();
+    bool Advance(); // one unit of work; false when the report is complete
+    bool AdvanceFrame();
+    void BeginPage();
+    void EndPage(bool last);
+    void NewPage();
+    void StartGroups(TFrame& frame, size_t from);
+    void EndGroups(TFrame& frame, size_t from);
+    std::vector<QString> GroupValues(const TCompiledBand& data);
+    void Accumulate(int dataBand);
+
+    // Placing
+    double BandHeight(TCompiledBand& band);
+    void PlaceBand(int bandIndex, bool allowBreak = true);
+    void PlaceAt(TCompiledBand& band, double y, double height);
+    void EmitMemo(TCompiledObject& object, const TCompiledBand& band, double x, double y,
+                  double bandHeight);
+    QString EvaluateMemo(TCompiledObject& object, const TCompiledBand& band, QVariant* single);
+
+    const TReportTemplate& m_template;
+    QString m_name;
+    std::vector<TEngineData> m_data;
+    std::vector<std::pair<QString, QString>> m_variables;
+    QHash<QString, TExpression> m_templateVariables;
+    std::vector<TCompiledPage> m_pages;
+    std::vector<TAccumulator> m_accumulators;
+    std::vector<int> m_pageAccumulators; // reset at every new page
+
+    // Walk state
+    enum class Stage { Begin, Title, Bands, Summary, Finish };
+    Stage m_stage = Stage::Begin;
+    size_t m_pageIndex = 0;
+    size_t m_topIndex = 0;
+    std::vector<TFrame> m_stack;
+    TCompiledPage* m_page = nullptr;
+    double m_cursor = 0;      // where the next band goes
+    double m_bodyTop = 0;     // first y below the page's headers
+    int m_bandCounter = 0;
+    int m_line = 0;           // Line#: the current row's number in its band
+    bool m_inPageBreak = false;
+    bool m_twoPass = false;
+    bool m_secondPass = false;
+    int m_firstPassPages = 0;
+    std::vector<int> m_reprint; // bands printed again at the top of a new page
+    QDateTime m_now = QDateTime::currentDateTime();
+};
+
+TReportEngine::TImpl::TImpl(const TReportTemplate& report, std::vector<TReportData> data,
+                            std::vector<std::pair<QString, QString>> variables, QString templateName)
+    : m_template(report), m_name(std::move(templateName)), m_variables(std::move(variables))
+{
+    for (TReportData& d : data) {
+        TEngineData e;
+        e.spec = std::move(d);
+        if (e.spec.dataSet) {
+            for (int f = 0; f < e.spec.dataSet->FieldCount(); ++f)
+                e.fieldIndex.insert(e.spec.dataSet->Field(f)->FieldName().toLower(), f);
+        }
+        m_data.push_back(std::move(e));
+    }
+    for (TEngineData& e : m_data) {
+        if (e.spec.masterName.isEmpty())
+            continue;
+        for (size_t m = 0; m < m_data.size(); ++m) {
+            if (m_data[m].spec.name.compare(e.spec.masterName, Qt::CaseInsensitive) == 0)
+                e.master = int(m);
+        }
+        if (e.master < 0)
+            throw EError(QStringLiteral("数据集 %1 的主数据集 %2 没有登记").arg(e.spec.name,
+                                                                               e.spec.masterName));
+        e.masterFieldIndex = m_data[size_t(e.master)].fieldIndex.value(e.spec.masterField.toLower(), -1);
+        e.detailFieldIndex = e.fieldIndex.value(e.spec.detailField.toLower(), -1);
+        if (e.masterFieldIndex < 0 || e.detailFieldIndex < 0)
+            throw EError(QStringLiteral("数据集 %1 与 %2 之间的关联字段不存在")
+                             .arg(e.spec.name, e.spec.masterName));
+    }
+    for (const auto& [name, text] : m_template.variables) {
+        try {
+            m_templateVariables.insert(name.toLower(), TExpression::Parse(StripBrackets(text)));
+        } catch (const EError& e) {
+            throw EError(QStringLiteral("报表“%1”的变量 %2 无法计算:\n%3").arg(m_name, name, e.Message()));
+        }
+    }
+    Compile();
+    Restart();
+}
+
+// --------------------------------------------------------------------------------------------
+// Compiling
+
+void TReportEngine::TImpl::Fail(const TCompiledBand& band, const TReportObject* object,
+                               const QString& expression, const QString& message) const
+{
+    const QString where = object ? object->name : band.def->name;
+    throw EError(QStringLiteral("报表“%1”无法准备: 对象 %2 的表达式 [%3] 出错。\n%4")
+                     .arg(m_name, where, expression, message));
+}
+
+int TReportEngine::TImpl::BandByName(const TCompiledPage& page, const QString& name) const
+{
+    for (const TCompiledBand& b : page.bands) {
+        if (b.def->name.compare(name, Qt::CaseInsensitive) == 0)
+            return b.index;
+    }
+    return -1;
+}
+
+// The data band whose rows an aggregate in `band` counts when the call names none.
+int TReportEngine::TImpl::CountingBand(const TCompiledPage& page, const TCompiledBand& band) const
+{
+    if (band.def->dataBand >= 0)
+        return band.def->dataBand;
+    if (IsDataBand(band.def->kind))
+        return band.index;
+    return page.topLevel.empty() ? -1 : page.topLevel.front();
+}
+
+void TReportEngine::TImpl::Compile()
+{
+    m_pages.reserve(m_template.pages.size());
+    for (const TReportPage& p : m_template.pages) {
+        TCompiledPage page;
+        page.def = &p;
+        page.widthPx = MmToPx(p.paperWidthMm);
+        page.heightPx = MmToPx(p.paperHeightMm);
+        page.left = MmToPx(p.leftMarginMm);
+        page.top = MmToPx(p.topMarginMm);
+        page.bottom = page.heightPx - MmToPx(p.bottomMarginMm);
+        for (size_t i = 0; i < p.bands.size(); ++i) {
+            TCompiledBand band;
+            band.def = &p.bands[i];
+            band.index = int(i);
+            page.bands.push_back(std::move(band));
+        }
+        for (TCompiledBand& band : page.bands) {
+            const TReportBand& b = *band.def;
+            switch (b.kind) {
+            case TBandKind::ReportTitle: page.title = band.index; break;
+            case TBandKind::ReportSummary: page.summary = band.index; break;
+            case TBandKind::PageHeader: page.pageHeader = band.index; break;
+            case TBandKind::PageFooter: page.pageFooter = band.index; break;
+            case TBandKind::ColumnHeader: page.columnHeader = band.index; break;
+            case TBandKind::ColumnFooter: page.columnFooter = band.index; break;
+            case TBandKind::MasterData: page.topLevel.push_back(band.index); break;
+            default: break;
+            }
+            if (IsDataBand(b.kind) && !b.dataSet.isEmpty()) {
+                for (size_t d = 0; d < m_data.size(); ++d) {
+                    if (m_data[d].spec.name.compare(b.dataSet, Qt::CaseInsensitive) == 0)
+                        band.data = int(d);
+                }
+                if (band.data < 0)
+                    throw EError(QStringLiteral("报表“%1”的数据带 %2 使用的数据集 %3 没有提供")
+                                     .arg(m_name, b.name, b.dataSet));
+            }
+            if (b.kind == TBandKind::GroupHeader) {
+                const QString text = StripBrackets(b.condition);
+                try {
+                    band.condition = TExpression::Parse(text);
+                } catch (const EError& e) {
+                    Fail(band, nullptr, text, e.Message());
+                }
+            }
+        }
+        m_pages.push_back(std::move(page));
+    }
+    // Objects after every band is known, so aggregates can find the band they name.
+    for (TCompiledPage& page : m_pages) {
+        for (TCompiledBand& band : page.bands) {
+            for (const TReportObject& o : band.def->objects)
+                CompileObject(band, o);
+        }
+        // The aggregates of each memo now know their band; bind them to accumulators.
+        for (TCompiledBand& band : page.bands) {
+            for (TCompiledObject& o : band.objects) {
+                for (TMemoText::TPart& part : o.memo.Parts()) {
+                    if (part.expression.IsNull())
+                        continue;
+                    if (part.expression.Uses(TSystemVar::TotalPages) &&
+                        !part.expression.Is(TSystemVar::TotalPages))
+                        m_twoPass = true;
+                    for (TAggregateCall& call : part.expression.Aggregates()) {
+                        TAccumulator acc;
+                        acc.kind = call.kind;
+                        acc.argument = call.argument;
+                        acc.dataBand = call.bandName.isEmpty() ? CountingBand(page, band)
+                                                               : BandByName(page, call.bandName);
+                        if (acc.dataBand < 0 || !IsDataBand(page.bands[size_t(acc.dataBand)].def->kind))
+                            Fail(band, o.def, part.expression.Text(),
+                                 QStringLiteral("统计函数没有可以统计的数据带 %1").arg(call.bandName));
+                        call.id = int(m_accumulators.size());
+                        m_accumulators.push_back(std::move(acc));
+                        // Totals reset after the band that prints them: per group in a group
+                        // footer, per page in a page footer, never in the summary.
+                        switch (band.def->kind) {
+                        case TBandKind::PageFooter:
+                        case TBandKind::PageHeader:
+                        case TBandKind::ColumnFooter:
+                            m_pageAccumulators.push_back(call.id);
+                            break;
+                        case TBandKind::ReportSummary:
+                        case TBandKind::ReportTitle:
+                            break;
+                        case TBandKind::GroupHeader:
+                            // printed before its rows: the total so far, reset with its footer
+                            if (band.def->groupFooter >= 0)
+                                page.bands[size_t(band.def->groupFooter)].resetOnPrint.push_back(call.id);
+                            break;
+                        default:
+                            band.resetOnPrint.push_back(call.id);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TReportEngine::TImpl::CompileObject(TCompiledBand& band, const TReportObject& object)
+{
+    TCompiledObject c;
+    c.def = &object;
+    switch (object.kind) {
+    case TObjectKind::Memo: {
+        const QFont font = FontMap::ReportFont(object.font);
+        c.font = result.FontIndex(font);
+        c.lineHeight = ReportMetrics::LineHeight(font);
+        if (FontMap::IsSubstituted(object.font.family)) {
+            const QString note = QStringLiteral("字体“%1”未安装，以“%2”代替")
+                                     .arg(object.font.family, FontMap::InstalledFamily(object.font.family));
+            if (!result.notes.contains(note))
+                result.notes << note;
+        }
+        if (object.allowExpressions) {
+            try {
+                c.memo = TMemoText::Parse(object.text);
+            } catch (const EError& e) {
+                Fail(band, &object, object.text, e.Message());
+            }
+        } else {
+            TMemoText::TPart part;
+            part.literal = object.text;
+            c.memo.Parts().push_back(std::move(part));
+        }
+        c.hasExpressions = c.memo.HasExpressions();
+        if (object.stretch)
+            band.hasStretch = true;
+        break;
+    }
+    case TObjectKind::Picture:
+        if (!object.picture.isNull()) {
+            c.picture = int(result.pictures.size());
+            result.pictures.push_back(object.picture);
+        }
+        break;
+    case TObjectKind::Line:
+    case TObjectKind::Shape:
+        break;
+    case TObjectKind::Unknown:
+        ++result.skippedObjects;
+        return;
+    }
+    band.objects.push_back(std::move(c));
+}
+
+// --------------------------------------------------------------------------------------------
+// The expression context
+
+QVariant TReportEngine::TImpl::FieldValue(const QString& dataSet, const QString& field)
+{
+    for (TEngineData& d : m_data) {
+        if (d.spec.name.compare(dataSet, Qt::CaseInsensitive) != 0)
+            continue;
+        const int f = d.fieldIndex.value(field.toLower(), -1);
+        if (f < 0)
+            throw EError(QStringLiteral("数据集 %1 没有字段 %2").arg(dataSet, field));
+        return d.Value(f);
+    }
+    throw EError(QStringLiteral("没有名为 %1 的数据集").arg(dataSet));
+}
+
+bool TReportEngine::TImpl::Variable(const QString& name, QVariant& value)
+{
+    for (const auto& [n, v] : m_variables) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            value = v;
+            return true;
+        }
+    }
+    const auto it = m_templateVariables.constFind(name.toLower());
+    if (it != m_templateVariables.cend()) {
+        value = it->Evaluate(*this);
+        return true;
+    }
+    return false;
+}
+
+QVariant TReportEngine::TImpl::SystemValue(TSystemVar var)
+{
+    switch (var) {
+    case TSystemVar::Page: return qint64(result.pages.size());
+    case TSystemVar::TotalPages:
+        return qint64(m_secondPass ? m_firstPassPages : int(result.pages.size()));
+    case TSystemVar::Line: return qint64(m_line);
+    case TSystemVar::Date: return m_now.date();
+    case TSystemVar::Time: return m_now.time();
+    }
+    return QVariant();
+}
+
+QVariant TReportEngine::TImpl::AggregateValue(const TAggregateCall& call)
+{
+    if (call.id < 0 || call.id >= int(m_accumulators.size()))
+        return QVariant();
+    const TAccumulator& acc = m_accumulators[size_t(call.id)];
+    switch (acc.kind) {
+    case TAggregateKind::Sum: return acc.count ? acc.sum.Value() : QVariant(qint64(0));
+    case TAggregateKind::Count: return qint64(acc.count);
+    case TAggregateKind::Avg: {
+        if (acc.sum.Count() == 0)
+            return qint64(0);
+        return acc.sum.Value().toDouble() / acc.sum.Count();
+    }
+    case TAggregateKind::Min: return acc.min;
+    case TAggregateKind::Max: return acc.max;
+    }
+    return QVariant();
+}
+
+namespace {
+int CompareValues(const QVariant& a, const QVariant& b)
+{
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+        return x < y ? -1 : (x > y ? 1 : 0);
+    if (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime(); // dates order by time
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString());
+}
+} // namespace
+
+void TReportEngine::TImpl::Accumulate(int dataBand)
+{
+    for (size_t id = 0; id < m_accumulators.size(); ++id) {
+        TAccumulator& acc = m_accumulators[id];
+        if (acc.dataBand != dataBand)
+            continue;
+        ++acc.count;
+        if (!acc.argument)
+            continue;
+        QVariant v;
+        try {
+            v = TExpression::Evaluate(*acc.argument, *this);
+        } catch (const EError& e) {
+            throw EError(QStringLiteral("报表“%1”无法准备: 统计函数的参数出错。\n%2").arg(m_name, e.Message()));
+        }
+        if (!v.isValid() || v.isNull())
+            continue;
+        acc.sum.Add(v);
+        if (!acc.min.isValid() || CompareValues(v, acc.min) < 0)
+            acc.min = v;
+        if (!acc.max.isValid() || CompareValues(v, acc.max) > 0)
+            acc.max = v;
+    }
+}
+
+// --------------------------------------------------------------------------------------------
+// Walking the rows
+
+void TReportEngine::TImpl::Restart()
+{
+    const int keepFirstPass = int(result.pages.size());
+    result.pages.clear();
+    result.complete = false;
+    for (TAccumulator& a : m_accumulators)
+        a.Reset();
+    for (TEngineData& d : m_data)
+        d.current = -1;
+    m_stage = Stage::Begin;
+    m_pageIndex = 0;
+    m_topIndex = 0;
+    m_stack.clear();
+    m_reprint.clear();
+    m_bandCounter = 0;
+    m_line = 0;
+    if (m_secondPass)
+        m_firstPassPages = keepFirstPass;
+    done = false;
+}
+
+bool TReportEngine::TImpl::Step(int budgetMs)
+{
+    if (done || cancelled)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    int units = 0;
+    while (true) {
+        if (!Advance()) {
+            if (m_twoPass && !m_secondPass) {
+                // A layout that depends on the page count: now that it is known, lay out again.
+                m_secondPass = true;
+                Restart();
+                continue;
+            }
+            done = true;
+            result.complete = true;
+            return true;
+        }
+        if (cancelled)
+            return true;
+        if ((++units & 15) == 0 && timer.elapsed() >= budgetMs)
+            return false;
+    }
+}
+
+bool TReportEngine::TImpl::Advance()
+{
+    switch (m_stage) {
+    case Stage::Begin:
+        if (m_pageIndex >= m_pages.size()) {
+            return false;
+        }
+        m_page = &m_pages[m_pageIndex];
+        m_stage = Stage::Title;
+        return true;
+    case Stage::Title:
+        // The title comes first on the first page, above the page header.
+        m_reprint.clear();
+        result.pages.emplace_back();
+        result.pages.back().widthPx = m_page->widthPx;
+        result.pages.back().heightPx = m_page->heightPx;
+        result.pages.back().landscape = m_page->def->landscape;
+        m_cursor = m_page->top;
+        if (m_page->title >= 0)
+            PlaceBand(m_page->title, false);
+        BeginPage();
+        m_stage = Stage::Bands;
+        return true;
+    case Stage::Bands:
+        if (!m_stack.empty())
+            return AdvanceFrame();
+        if (m_topIndex < m_page->topLevel.size()) {
+            TFrame frame;
+            frame.band = m_page->topLevel[m_topIndex++];
+            m_stack.push_back(std::move(frame));
+            return true;
+        }
+        m_stage = Stage::Summary;
+        return true;
+    case Stage::Summary:
+        if (m_page->summary >= 0)
+            PlaceBand(m_page->summary);
+        m_stage = Stage::Finish;
+        return true;
+    case Stage::Finish:
+        EndPage(true);
+        ++m_pageIndex;
+        m_topIndex = 0;
+        m_stage = Stage::Begin;
+        return true;
+    }
+    return false;
+}
+
+std::vector<QString> TReportEngine::TImpl::GroupValues(const TCompiledBand& data)
+{
+    std::vector<QString> values;
+    for (int g : data.def->groups) {
+        TCompiledBand& group = m_page->bands[size_t(g)];
+        try {
+            values.push_back(DisplayFormat::PlainText(group.condition.Evaluate(*this)));
+        } catch (const EError& e) {
+            Fail(group, nullptr, group.condition.Text(), e.Message());
+        }
+    }
+    return values;
+}
+
+void TReportEngine::TImpl::StartGroups(TFrame& frame, size_t from)
+{
+    const TCompiledBand& data = m_page->bands[size_t(frame.band)];
+    for (size_t g = from; g < data.def->groups.size(); ++g) {
+        const int header = data.def->groups[g];
+        const TCompiledBand& h = m_page->bands[size_t(header)];
+        // A new group after the first starts a page of its own when the header asks.
+        const bool newPage = h.def->startNewPage && m_cursor > m_bodyTop + 0.01;
+        if (newPage)
+            NewPage();
+        PlaceBand(header);
+        if (h.def->reprintOnNewPage)
+            m_reprint.push_back(header);
+    }
+}
+
+void TReportEngine::TImpl::EndGroups(TFrame& frame, size_t from)
+{
+    const TCompiledBand& data = m_page->bands[size_t(frame.band)];
+    for (size_t g = data.def->groups.size(); g-- > from;) {
+        const int header = data.def->groups[g];
+        m_reprint.erase(std::remove(m_reprint.begin(), m_reprint.end(), header), m_reprint.end());
+        const int footer = m_page->bands[size_t(header)].def->groupFooter;
+        if (footer >= 0)
+            PlaceBand(footer);
+    }
+}
+
+bool TReportEngine::TImpl::AdvanceFrame()
+{
+    TFrame& frame = m_stack.back();
+    TCompiledBand& band = m_page->bands[size_t(frame.band)];
+    TEngineData* data = band.data >= 0 ? &m_data[size_t(band.data)] : nullptr;
+    switch (frame.phase) {
+    case TFrame::Phase::Start: {
+        if (data) {
+            if (data->master >= 0) {
+                TEngineData& master = m_data[size_t(data->master)];
+                if (!data->indexed) {
+                    const int n = data->RowCount();
+                    for (int r = 0; r < n; ++r)
+                        data->byKey[data->KeyAt(r, data->detailFieldIndex)].push_back(r);
+                    data->indexed = true;
+                }
+                if (master.current >= 0)
+                    frame.rows = data->byKey.value(master.KeyAt(master.current, data->masterFieldIndex));
+            } else {
+                const int n = data->RowCount();
+                frame.rows.resize(size_t(n));
+                for (int r = 0; r < n; ++r)
+                    frame.rows[size_t(r)] = r;
+            }
+        } else {
+            frame.rows.resize(size_t(std::max(0, band.def->rowCount)));
+        }
+        if (frame.rows.empty()) {
+            m_stack.pop_back();
+            return true;
+        }
+        if (band.def->header >= 0) {
+            PlaceBand(band.def->header);
+            if (m_page->bands[size_t(band.def->header)].def->reprintOnNewPage)
+                m_reprint.push_back(band.def->header);
+        }
+        frame.i = 0;
+        frame.phase = TFrame::Phase::Row;
+        return true;
+    }
+    case TFrame::Phase::Row: {
+        if (data)
+            data->current = frame.rows[frame.i];
+        m_line = int(frame.i) + 1;
+        std::vector<QString> values = GroupValues(band);
+        if (frame.i == 0) {
+            StartGroups(frame, 0);
+        } else {
+            size_t changed = values.size();
+            for (size_t g = 0; g < values.size(); ++g) {
+                if (values[g] != frame.groupValues[g]) {
+                    changed = g;
+                    break;
+                }
+            }
+            if (changed < values.size()) {
+                // The footers still see the group's last row.
+                if (data)
+                    data->current = frame.rows[frame.i - 1];
+                m_line = int(frame.i);
+                EndGroups(frame, changed);
+                if (data)
+                    data->current = frame.rows[frame.i];
+                m_line = int(frame.i) + 1;
+                StartGroups(frame, changed);
+            }
+        }
+        frame.groupValues = std::move(values);
+        if (band.def->startNewPage && frame.i > 0 && m_cursor > m_bodyTop + 0.01)
+            NewPage();
+        PlaceBand(frame.band);
+        frame.detail = 0;
+        frame.phase = TFrame::Phase::Details;
+        return true;
+    }
+    case TFrame::Phase::Details: {
+        if (frame.detail < band.def->details.size()) {
+            TFrame detail;
+            detail.band = band.def->details[frame.detail++];
+            m_stack.push_back(std::move(detail)); // `frame` is not used after this
+            return true;
+        }
+        if (++frame.i < frame.rows.size())
+            frame.phase = TFrame::Phase::Row;
+        else
+            frame.phase = TFrame::Phase::End;
+        return true;
+    }
+    case TFrame::Phase::End: {
+        if (data)
+            data->current = frame.rows.back();
+        m_line = int(frame.rows.size());
+        EndGroups(frame, 0);
+        const int header = band.def->header;
+        m_reprint.erase(std::remove(m_reprint.begin(), m_reprint.end(), header), m_reprint.end());
+        if (band.def->footer >= 0)
+            PlaceBand(band.def->footer);
+        m_stack.pop_back();
+        return true;
+    }
+    }
+    return false;
+}
+
+void TReportEngine::TImpl::BeginPage()
+{
+    const bool first = result.pages.size() == 1;
+    if (m_page->pageHeader >= 0) {
+        const TCompiledBand& h = m_page->bands[size_t(m_page->pageHeader)];
+        if (!first || h.def->printOnFirstPage)
+            PlaceBand(m_page->pageHeader, false);
+    }
+    if (m_page->columnHeader >= 0)
+        PlaceBand(m_page->columnHeader, false);
+    m_bodyTop = m_cursor;
+    m_inPageBreak = true;
+    const std::vector<int> reprint = m_reprint;
+    for (int b : reprint)
+        PlaceBand(b, false);
+    m_inPageBreak = false;
+}
+
+void TReportEngine::TImpl::EndPage(bool last)
+{
+    if (m_page->columnFooter >= 0)
+        PlaceBand(m_page->columnFooter, false);
+    if (m_page->pageFooter >= 0) {
+        TCompiledBand& f = m_page->bands[size_t(m_page->pageFooter)];
+        const bool firstPage = result.pages.size() == 1;
+        if ((!last || f.def->printOnLastPage) && (!firstPage || f.def->printOnFirstPage)) {
+            const double h = BandHeight(f);
+            PlaceAt(f, m_page->bottom - h, h);
+        }
+    }
+    for (int id : m_pageAccumulators)
+        m_accumulators[size_t(id)].Reset();
+}
+
+void TReportEngine::TImpl::NewPage()
+{
+    EndPage(false);
+    result.pages.emplace_back();
+    result.pages.back().widthPx = m_page->widthPx;
+    result.pages.back().heightPx = m_page->heightPx;
+    result.pages.back().landscape = m_page->def->landscape;
+    m_cursor = m_page->top;
+    BeginPage();
+}
+
+// --------------------------------------------------------------------------------------------
+// Placing bands
+
+double TReportEngine::TImpl::BandHeight(TCompiledBand& band)
+{
+    double height = band.def->height;
+    if (!band.hasStretch)
+        return height;
+    for (TCompiledObject& o : band.objects) {
+        if (o.def->kind != TObjectKind::Memo || !o.def->stretch)
+            continue;
+        const QString text = EvaluateMemo(o, band, nullptr);
+        const QStringList lines = ReportMetrics::BreakLines(
+            result.fonts[o.font], text, std::max(1.0, o.def->width - 2 * GapX), o.def->wordWrap);
+        const double needed = lines.size() * o.lineHeight + 2 * GapY;
+        height = std::max(height, o.def->top + std::max(o.def->height, needed));
+    }
+    return height;
+}
+
+void TReportEngine::TImpl::PlaceBand(int bandIndex, bool allowBreak)
+{
+    TCompiledBand& band = m_page->bands[size_t(bandIndex)];
+    const double height = BandHeight(band);
+    double room = m_page->bottom - m_cursor;
+    if (m_page->pageFooter >= 0)
+        room -= m_page->bands[size_t(m_page->pageFooter)].def->height;
+    if (m_page->columnFooter >= 0)
+        room -= m_page->bands[size_t(m_page->columnFooter)].def->height;
+    // A band taller than a whole page is printed where it stands rather than looping.
+    if (allowBreak && !m_inPageBreak && height > room + 0.01 && m_cursor > m_bodyTop + 0.01) {
+        NewPage();
+    }
+    // Totals count the row on the page where it is printed.
+    if (IsDataBand(band.def->kind))
+        Accumulate(bandIndex);
+    PlaceAt(band, m_cursor, height);
+    m_cursor += height;
+    for (int id : band.resetOnPrint)
+        m_accumulators[size_t(id)].Reset();
+}
+
+void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, double y, double height)
+{
+    const int bandId = m_bandCounter++;
+    TPreparedPage& page = result.pages.back();
+    const size_t first = page.ops.size();
+    for (TCompiledObject& o : band.objects) {
+        const TReportObject& d = *o.def;
+        const double x = m_page->left + d.left;
+        const double top = y + d.top;
+        switch (d.kind) {
+        case TObjectKind::Memo:
+            EmitMemo(o, band, x, top, height);
+            break;
+        case TObjectKind::Line: {
+            TDrawOp op;
+            op.kind = TDrawOp::Kind::Line;
+            op.x = float(x);
+            op.y = float(top);
+            op.w = float(d.width);
+            op.h = float(d.height);
+            op.penWidth = float(d.frame.width);
+            op.color = d.frame.color.rgba();
+            page.ops.push_back(op);
+            break;
+        }
+        case TObjectKind::Shape: {
+            if (d.fill.isValid()) {
+                TDrawOp fill;
+                fill.kind = TDrawOp::Kind::Fill;
+                fill.x = float(x), fill.y = float(top), fill.w = float(d.width), fill.h = float(d.height);
+                fill.color = d.fill.rgba();
+                page.ops.push_back(fill);
+            }
+            TDrawOp op;
+            op.kind = TDrawOp::Kind::Frame;
+            op.x = float(x), op.y = float(top), op.w = float(d.width), op.h = float(d.height);
+            op.sides = ftLeft | ftRight | ftTop | ftBottom;
+            op.penWidth = float(d.frame.width);
+            op.color = d.frame.color.rgba();
+            page.ops.push_back(op);
+            break;
+        }
+        case TObjectKind::Picture: {
+            if (o.picture >= 0) {
+                TDrawOp op;
+                op.kind = TDrawOp::Kind::Picture;
+                op.x = float(x), op.y = float(top), op.w = float(d.width), op.h = float(d.height);
+                op.picture = o.picture;
+                page.ops.push_back(op);
+            }
+            if (d.frame.sides) {
+                TDrawOp frame;
+                frame.kind = TDrawOp::Kind::Frame;
+                frame.x = float(x), frame.y = float(top), frame.w = float(d.width), frame.h = float(d.height);
+                frame.sides = quint8(d.frame.sides);
+                frame.penWidth = float(d.frame.width);
+                frame.color = d.frame.color.rgba();
+                page.ops.push_back(frame);
+            }
+            break;
+        }
+        case TObjectKind::Unknown:
+            break;
+        }
+    }
+    for (size_t i = first; i < page.ops.size(); ++i)
+        page.ops[i].band = bandId;
+}
+
+QString TReportEngine::TImpl::EvaluateMemo(TCompiledObject& object, const TCompiledBand& band,
+                                           QVariant* single)
+{
+    if (!object.hasExpressions)
+        return object.memo.Parts().empty() ? QString() : object.memo.Parts().front().literal;
+    QString text;
+    int expressions = 0;
+    bool onlyBlankLiterals = true;
+    QVariant last;
+    for (const TMemoText::TPart& part : object.memo.Parts()) {
+        if (part.expression.IsNull()) {
+            text += part.literal;
+            if (!part.literal.trimmed().isEmpty())
+                onlyBlankLiterals = false;
+            continue;
+        }
+        ++expressions;
+        if (part.expression.Is(TSystemVar::Page)) {
+            text += PageNumberMark;
+            onlyBlankLiterals = false;
+            continue;
+        }
+        if (part.expression.Is(TSystemVar::TotalPages) && !m_secondPass) {
+            text += TotalPagesMark;
+            onlyBlankLiterals = false;
+            continue;
+        }
+        QVariant value;
+        try {
+            value = part.expression.Evaluate(*this);
+        } catch (const EError& e) {
+            Fail(band, object.def, part.expression.Text(), e.Message());
+        }
+        if (object.def->hideZeros && value.isValid() && !value.isNull()) {
+            bool ok = false;
+            if (value.typeId() != QMetaType::QString && value.toDouble(&ok) == 0 && ok) {
+                last = QVariant();
+                continue;
+            }
+        }
+        last = value;
+        text += DisplayFormat::Format(value, object.def->format);
+    }
+    if (single)
+        *single = (expressions == 1 && onlyBlankLiterals) ? last : QVariant();
+    return text;
+}
+
+void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TCompiledBand& band, double x,
+                                    double y, double bandHeight)
+{
+    const TReportObject& d = *o.def;
+    TPreparedPage& page = result.pages.back();
+    QVariant single;
+    const QString text = EvaluateMemo(o, band, &single);
+    const QStringList lines =
+        ReportMetrics::BreakLines(result.fonts[o.font], text, std::max(1.0, d.width - 2 * GapX), d.wordWrap);
+    double height = d.height;
+    if (d.stretch) {
+        const double needed = lines.size() * o.lineHeight + 2 * GapY;
+        // A growing memo fills its band down to the band's bottom, so frames line up in a row.
+        height = std::max({height, needed, bandHeight - d.top});
+    }
+    if (d.fill.isValid()) {
+        TDrawOp fill;
+        fill.kind = TDrawOp::Kind::Fill;
+        fill.x = float(x), fill.y = float(y), fill.w = float(d.width), fill.h = float(height);
+        fill.color = d.fill.rgba();
+        page.ops.push_back(fill);
+    }
+    if (!lines.isEmpty()) {
+        TDrawOp op;
+        op.kind = TDrawOp::Kind::Text;
+        op.x = float(x + GapX);
+        op.y = float(y + GapY);
+        op.w = float(std::max(0.0, d.width - 2 * GapX));
+        op.h = float(std::max(0.0, height - 2 * GapY));
+        op.text = lines.join(QLatin1Char('\n'));
+        op.font = o.font;
+        op.hAlign = quint8(d.hAlign);
+        op.vAlign = quint8(d.vAlign);
+        op.color = d.font.color.rgba();
+        if (single.isValid() && !single.isNull()) {
+            const QString excel = DisplayFormat::ExcelFormat(d.format);
+            switch (single.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+            case QMetaType::Float:
+                op.valueKind = TDrawOp::Value::Number;
+                op.number = single.toDouble();
+                if (!excel.isEmpty())
+                    op.numberFormat = result.NumberFormatIndex(excel);
+                break;
+            case QMetaType::QDate:
+            case QMetaType::QDateTime: {
+                const QDateTime dt = single.typeId() == QMetaType::QDate
+                                         ? QDateTime(single.toDate(), QTime(0, 0))
+                                         : single.toDateTime();
+                if (dt.isValid()) {
+                    op.valueKind = TDrawOp::Value::DateTime;
+                    op.number = SerialDays(dt);
+                    op.numberFormat = result.NumberFormatIndex(
+                        excel.isEmpty() ? (dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-mm-dd")
+                                                                    : QStringLiteral("yyyy-mm-dd hh:mm:ss"))
+                                        : excel);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        page.ops.push_back(std::move(op));
+    }
+    if (d.frame.sides) {
+        TDrawOp frame;
+        frame.kind = TDrawOp::Kind::Frame;
+        frame.x = float(x), frame.y = float(y), frame.w = float(d.width), frame.h = float(height);
+        frame.sides = quint8(d.frame.sides);
+        frame.penWidth = float(d.frame.width);
+        frame.color = d.frame.color.rgba();
+        page.ops.push_back(frame);
+    }
+}
+
+// --------------------------------------------------------------------------------------------
+
+TReportEngine::TReportEngine(const TReportTemplate& report, std::vector<TReportData> data,
+                             std::vector<std::pair<QString, QString>> variables, QString templateName)
+    : m_impl(std::make_unique<TImpl>(report, std::move(data), std::move(variables),
+                                     std::move(templateName)))
+{
+    if (m_impl->result.skippedObjects > 0)
+        m_impl->result.notes << QStringLiteral("有 %1 个对象无法打印，已跳过").arg(m_impl->result.skippedObjects);
+}
+
+TReportEngine::~TReportEngine() = default;
+
+bool TReportEngine::Step(int budgetMs) { return m_impl->Step(budgetMs); }
+
+void TReportEngine::PrepareAll()
+{
+    while (!m_impl->Step(1000)) {
+    }
+}
+
+bool TReportEngine::Done() const { return m_impl->done; }
+void TReportEngine::Cancel() { m_impl->cancelled = true; }
+bool TReportEngine::Cancelled() const { return m_impl->cancelled; }
+const TPreparedReport& TReportEngine::Result() const { return m_impl->result; }
+TPreparedReport TReportEngine::TakeResult() { return std::move(m_impl->result); }
