@@ -1,4 +1,5 @@
 #include "app/mainfrm.h"
+#include "reports/repset.h"
 
 #include "admin/company.h"
 #include "admin/admincommands.h"
@@ -198,7 +199,8 @@ void TmainFrm::BuildMenus()
     m_outputMenu->setObjectName(QStringLiteral("O1"));
     connect(AddItem(m_outputMenu, "N13", QStringLiteral("导出")), &QAction::triggered, m_clientFrame,
             &TMyClientFrame::ExportClients);
-    AddItem(m_outputMenu, "N14", QStringLiteral("报表设计..."))->setEnabled(false);
+    connect(AddItem(m_outputMenu, "N14", QStringLiteral("报表设计...")), &QAction::triggered, m_clientFrame,
+            &TMyClientFrame::DesignClientReports);
     m_outputMenu->addSeparator();
 
     QMenu* reports = bar->addMenu(QStringLiteral("报表(&J)"));
@@ -267,17 +269,16 @@ void TmainFrm::RebuildReportMenus()
         m_outputMenu->removeAction(items[i]);
         delete items[i];
     }
-    TRecordSet reports;
-    reports.Open(QStringLiteral("select Id,Title from report where GrpId=:GroupId order by Title"),
-                 {MakeParam(QStringLiteral("GroupId"), 1)});
+    TRepSet reports;
+    reports.OpenGroup(1);
     TDataSet* ds = reports.DataSet();
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString title = reports.FieldByName(QStringLiteral("Title"))->AsString();
-        const qint64 id = reports.FieldByName(QStringLiteral("Id"))->AsInteger();
+        const QString title = reports.TitleFld->AsString();
+        const qint64 id = reports.IdFld->AsInteger();
         for (QMenu* menu : {m_outputMenu, m_printMenu}) {
             QAction* item = menu->addAction(title);
             item->setData(id);
-            item->setEnabled(false); // the report engine is not there yet
+            connect(item, &QAction::triggered, m_clientFrame, [this, id] { m_clientFrame->PrintClients(int(id)); });
         }
     }
 }

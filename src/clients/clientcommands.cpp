@@ -10,6 +10,9 @@
 #include "data/messages.h"
 #include "operators/operator.h"
 #include "operators/rights.h"
+#include "reports/rep.h"
+#include "reports/repdesignerfrm.h"
+#include "clients/servicing.h"
 
 #include <QPushButton>
 
@@ -314,6 +317,35 @@ void EditVisit(TClientMgr& mgr, QWidget* parent)
 void DropVisit(TClientMgr& mgr)
 {
     DropHistory(*mgr.Visits(), Rights::Visits);
+}
+
+namespace {
+// Every repair, ordered by client, handed to the report as the detail of the listed clients.
+void AddClientData(TRep& rep, TClientMgr& mgr, TServicing& repairs)
+{
+    repairs.OpenAll();
+    rep.ClearDataSets();
+    rep.AddDataSet(QStringLiteral("c"), mgr.DataSet());
+    rep.AddDataSet(QStringLiteral("l"), repairs.DataSet(), QStringLiteral("c"), QStringLiteral("Id"),
+                   QStringLiteral("ClientId"));
+}
+} // namespace
+
+void PrintClients(TClientMgr& mgr, int number, QWidget* parent)
+{
+    TServicing repairs;
+    TProjRep rep(parent);
+    AddClientData(rep, mgr, repairs);
+    rep.Preview(number);
+}
+
+void DesignClientReports(TClientMgr& mgr, QWidget* parent)
+{
+    TServicing repairs;
+    TRepDesignerFrm manager(parent);
+    AddClientData(*manager.Rep(), mgr, repairs);
+    manager.SetGroupId(1);
+    ExecModal(&manager);
 }
 
 } // namespace ClientCommands

@@ -19,3 +19,11 @@ void AddVisit(TClientMgr& mgr, QWidget* parent);
 void EditVisit(TClientMgr& mgr, QWidget* parent);
 void DropVisit(TClientMgr& mgr);
 } // namespace ClientCommands
+
+namespace ClientCommands {
+// Prints the listed clients with every repair under each client through the stored report
+// template `number` (the client rows as "c", the repairs as its detail "l").
+void PrintClients(TClientMgr& mgr, int number, QWidget* parent);
+// The report manager over the client report templates (group 1), with the same data sets.
+void DesignClientReports(TClientMgr& mgr, QWidget* parent);
+} // namespace ClientCommands

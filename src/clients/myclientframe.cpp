@@ -83,6 +83,16 @@ void TMyClientFrame::ExportClients()
     ExportDataSet(m_manager->DataSet(), this);
 }
 
+void TMyClientFrame::PrintClients(int number)
+{
+    ClientCommands::PrintClients(*m_manager, number, this);
+}
+
+void TMyClientFrame::DesignClientReports()
+{
+    ClientCommands::DesignClientReports(*m_manager, this);
+}
+
 void TMyClientFrame::N46Click()
 {
     TSortFrm dialog(this);

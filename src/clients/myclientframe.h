@@ -27,6 +27,8 @@ public slots:
     void DropClientClick();
     void FindClick();
     void ExportClients();
+    void PrintClients(int number);
+    void DesignClientReports();
     void N46Click(); // 排序...
 
 private:

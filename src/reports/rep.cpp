@@ -1,0 +1,122 @@
+#include "reports/rep.h"
+
+#include "admin/company.h"
+#include "data/database.h"
+#include "data/errors.h"
+#include "operators/operator.h"
+#include "operators/rights.h"
+#include "reports/reportpreviewfrm.h"
+#include "reports/reportstore.h"
+#include "widgets/modal.h"
+
+#include <QApplication>
+#include <QWidget>
+
+TRep::TRep(QWidget* owner) : QObject(nullptr), m_owner(owner) {}
+
+TRep::~TRep() = default;
+
+void TRep::SetVariable(const QString& name, const QString& value)
+{
+    if (name.isEmpty())
+        return;
+    const QString stored = value.isEmpty() ? QStringLiteral(" ") : value;
+    for (auto& [n, v] : m_variables) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            v = stored;
+            return;
+        }
+    }
+    m_variables.emplace_back(name, stored);
+}
+
+QString TRep::Variable(const QString& name) const
+{
+    for (const auto& [n, v] : m_variables) {
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return {};
+}
+
+void TRep::AddDataSet(const QString& name, TDataSet* dataSet)
+{
+    AddDataSet(name, dataSet, {}, {}, {});
+}
+
+void TRep::AddDataSet(const QString& name, TDataSet* dataSet, const QString& masterName,
+                      const QString& masterField, const QString& detailField)
+{
+    m_data.push_back(TReportData{name, dataSet, masterName, masterField, detailField});
+}
+
+void TRep::ClearDataSets() { m_data.clear(); }
+
+void TRep::LoadTemplate(int number)
+{
+    m_template = TReportTemplate();
+    m_number = number;
+    const QByteArray bytes = ReportStore::LoadTemplate(TDatabase::Instance(), number);
+    if (!bytes.isEmpty())
+        m_template = TReportTemplate::Load(bytes);
+}
+
+void TRep::SaveTemplate()
+{
+    ReportStore::SaveTemplate(TDatabase::Instance(), m_number, m_template.Save());
+}
+
+void TRep::Preview(int number)
+{
+    LoadTemplate(number);
+    TReportPreviewFrm preview(m_template, m_data, m_variables, QStringLiteral("报表 %1").arg(number),
+                              m_owner);
+    ExecModal(&preview);
+}
+
+void TRep::Design(int number)
+{
+    LoadTemplate(number);
+    // The designer comes with the next version of the reports; until then the command says so
+    // instead of doing nothing.
+    throw EError(QStringLiteral("报表设计器尚未提供，暂时不能设计报表。"));
+}
+
+int TRep::AddReport(const QString& title, int groupId)
+{
+    return ReportStore::AddReport(TDatabase::Instance(), title, groupId);
+}
+
+void TRep::RenameReport(int number, const QString& title)
+{
+    ReportStore::RenameReport(TDatabase::Instance(), number, title);
+}
+
+void TRep::DeleteReport(int number) { ReportStore::DeleteReport(TDatabase::Instance(), number); }
+
+TProjRep::TProjRep(QWidget* owner) : TRep(owner)
+{
+    const TCompany& company = CurrentCompany();
+    SetVariable(QStringLiteral("u_Company"), company.CompanyName);
+    SetVariable(QStringLiteral("u_Tel"), company.Tel);
+    SetVariable(QStringLiteral("u_Fax"), company.Fax);
+    SetVariable(QStringLiteral("u_Address"), company.Address);
+    SetVariable(QStringLiteral("u_Zip"), company.Zip);
+    SetVariable(QStringLiteral("u_Operator"), CurrentOperator().LoginId);
+}
+
+TReport::TReport(QWidget* owner) : TProjRep(owner) {}
+
+void TReport::Preview(int number)
+{
+    if (!CurrentOperator().RequireRight(Rights::PrintExport, false))
+        return;
+    TProjRep::Preview(number);
+}
+
+void TReport::Design(int number)
+{
+    if (!CurrentOperator().RequireRight(Rights::PrintDesign, false))
+        return;
+    TProjRep::Design(number);
+}
