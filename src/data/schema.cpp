@@ -63,6 +63,33 @@ QString ScriptFor(TDriverKind kind)
     }
 }
 
+// The report templates a new database comes with: the fixed numbers of the list windows, and the
+// client reports of group 1 that the main window's print menu lists. Numbers 2 and 3 keep the
+// first report a user adds at 106, after the fixed ones.
+struct TSuppliedReport {
+    int id;
+    int group; // 0: none
+    const char* title;
+};
+constexpr TSuppliedReport SuppliedReports[] = {
+    {1, 0, "来电记录"},     {101, 0, "安装汇总表"}, {102, 0, "维修汇总表"}, {103, 0, "维修查询"},
+    {104, 0, "安装统计表"}, {105, 0, "维修统计表"}, {2, 1, "客户清单"},     {3, 1, "客户档案"},
+};
+
+void InsertSuppliedReports(TDatabase& database)
+{
+    for (const TSuppliedReport& r : SuppliedReports) {
+        QFile file(QStringLiteral(":/db/reports/%1.fr3").arg(r.id));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EError(QStringLiteral("缺少随附的报表模板 %1").arg(r.id));
+        database.Execute(QStringLiteral("insert into report(Id,GrpId,Title,Fr3File)values(:Id,:GrpId,:Title,:Fr3File)"),
+                         {MakeParam(QStringLiteral("Id"), r.id),
+                          MakeParam(QStringLiteral("GrpId"), r.group ? QVariant(r.group) : QVariant()),
+                          MakeParam(QStringLiteral("Title"), QString::fromUtf8(r.title))},
+                         {TxDBParameter{QStringLiteral("Fr3File"), file.readAll()}});
+    }
+}
+
 } // namespace
 
 QStringList SystemTables()
@@ -100,6 +127,7 @@ void CreateIn(TDatabase& database)
     try {
         for (const QString& statement : statements)
             database.Execute(statement);
+        InsertSuppliedReports(database);
     } catch (...) {
         if (inTransaction)
             connection.rollback();
