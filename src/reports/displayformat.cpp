@@ -281,7 +281,9 @@ QString FormatSection(const QString& section, double v, const TSeparators& sep, 
             out += c;
         }
     }
-    if (!placed)
+    // A zero or negative section may be plain words ("零"); a main picture without any digit
+    // place still shows the number rather than hiding it.
+    if (!placed && withSign)
         out += number;
     return out;
 }
