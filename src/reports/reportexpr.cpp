@@ -33,6 +33,7 @@ struct TExprNode
     QString bandName;
     int flags = 0;
     QString source;           // set on an aggregate's argument: its text, for error messages
+    int depth = 1;            // of the subtree, to refuse long chains before evaluation recurses
     std::vector<std::shared_ptr<const TExprNode>> args;
 };
 
@@ -43,6 +44,9 @@ namespace {
 // Deep enough for any real template; shallow enough that a hostile one cannot exhaust the stack
 // of the parser, the evaluator or the tree's destructor.
 constexpr int MaxDepth = 200;
+// Chains such as a + b + c ... are built in a loop, not by recursion, but are still evaluated
+// recursively.
+constexpr int MaxTreeDepth = 1000;
 
 QString Shown(const QString& text)
 {
@@ -210,12 +214,21 @@ private:
         ++m_pos;
     }
 
-    static TNodePtr Binary(TBinOp op, TNodePtr a, TNodePtr b)
+    TNodePtr Binary(TBinOp op, TNodePtr a, TNodePtr b)
     {
         auto n = std::make_shared<TExprNode>();
         n->kind = TNodeKind::Binary;
         n->op = op;
         n->args = {std::move(a), std::move(b)};
+        return Checked(n);
+    }
+
+    TNodePtr Checked(TNodePtr n) const
+    {
+        for (const auto& a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > MaxTreeDepth)
+            Fail(m_text, QStringLiteral("嵌套过深"));
         return n;
     }
 
@@ -243,7 +256,7 @@ private:
             auto n = std::make_shared<TExprNode>();
             n->kind = TNodeKind::Not;
             n->args = {ParseNot()};
-            return n;
+            return Checked(n);
         }
         return ParseComparison();
     }
@@ -297,7 +310,7 @@ private:
             auto n = std::make_shared<TExprNode>();
             n->kind = TNodeKind::Negate;
             n->args = {ParseUnary()};
-            return n;
+            return Checked(n);
         }
         if (Symbol("+"))
             return ParseUnary();
@@ -305,7 +318,7 @@ private:
             auto n = std::make_shared<TExprNode>();
             n->kind = TNodeKind::Not;
             n->args = {ParseUnary()};
-            return n;
+            return Checked(n);
         }
         return ParsePrimary();
     }
@@ -543,7 +556,7 @@ private:
         n->flags = flags;
         if (argument)
             n->args = {argument};
-        return n;
+        return Checked(n);
     }
 
     TNodePtr ParsePrimary()
@@ -604,7 +617,7 @@ private:
             n->func = info->func;
             n->name = name;
             n->args.assign(args.begin(), args.end());
-            return n;
+            return Checked(n);
         }
         if (info)
             Error(m_pos, QStringLiteral("%1 缺少 (").arg(name));

@@ -282,6 +282,7 @@ private slots:
         QTest::newRow("unknown field") << "d.Nope" << "未知的字段";
         QTest::newRow("deep parentheses") << QString(100000, u'(') + "1" << "嵌套过深";
         QTest::newRow("deep minus") << QString(100000, u'-') + "1" << "嵌套过深";
+        QTest::newRow("long chain") << QString("1+").repeated(100000) + "1" << "嵌套过深";
         QTest::newRow("deep not") << QString("not ").repeated(50000) + "1" << "嵌套过深";
     }
 
