@@ -317,8 +317,8 @@ QString FormatNumber(double v, bool integer, const QString& fmt, const QString& 
     return FormatPicture(fmt, v, sep);
 }
 
-// The letters of a date picture, read one token at a time. Calls `emit` with the letter run
-// (lower case) or with a literal.
+// A date picture cut into runs of one letter (kept lower case, so "YYYY" reads as "yyyy") and
+// literal text, shared by the printing and the Excel translation so both read it alike.
 struct TDateToken
 {
     QString letters; // "yyyy", "mm", "am/pm" ...; empty for a literal
