@@ -142,6 +142,7 @@ struct TFrame
     std::vector<int> rows; // view rows of its data, in order
     size_t i = 0;
     size_t detail = 0;
+    size_t lineBase = 0; // Line# counts from the first row of the innermost group
     std::vector<QString> groupValues;
 };
 
@@ -725,7 +726,7 @@ bool TReportEngine::TImpl::AdvanceFrame()
     case TFrame::Phase::Row: {
         if (data)
             data->current = frame.rows[frame.i];
-        m_line = int(frame.i) + 1;
+        m_line = int(frame.i - frame.lineBase) + 1;
         std::vector<QString> values = GroupValues(band);
         if (frame.i == 0) {
             StartGroups(frame, 0);
@@ -741,11 +742,12 @@ bool TReportEngine::TImpl::AdvanceFrame()
                 // The footers still see the group's last row.
                 if (data)
                     data->current = frame.rows[frame.i - 1];
-                m_line = int(frame.i);
+                m_line = int(frame.i - frame.lineBase);
                 EndGroups(frame, changed);
                 if (data)
                     data->current = frame.rows[frame.i];
-                m_line = int(frame.i) + 1;
+                frame.lineBase = frame.i;
+                m_line = 1;
                 StartGroups(frame, changed);
             }
         }
@@ -773,7 +775,7 @@ bool TReportEngine::TImpl::AdvanceFrame()
     case TFrame::Phase::End: {
         if (data)
             data->current = frame.rows.back();
-        m_line = int(frame.rows.size());
+        m_line = int(frame.rows.size() - frame.lineBase);
         EndGroups(frame, 0);
         const int header = band.def->header;
         m_reprint.erase(std::remove(m_reprint.begin(), m_reprint.end(), header), m_reprint.end());

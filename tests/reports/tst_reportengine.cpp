@@ -1,0 +1,331 @@
+#include "data/dataset.h"
+#include "data/errors.h"
+#include "reports/preparedreport.h"
+#include "reports/reportengine.h"
+#include "reports/reportexport.h"
+#include "reports/reporttemplate.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// The engine over small record sets: page breaks, groups, details, totals per group, page and
+// report, page numbers, growing memos, and the messages of templates that cannot be prepared.
+class TstReportEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void groupsPagesAndTotals();
+    void detailRowsFollowTheirMaster();
+    void growingMemoPushesTheNextBand();
+    void bandStartingNewPageAndTallBand();
+    void variablesAndSystemValues();
+    void errorsNameTemplateObjectAndExpression_data();
+    void errorsNameTemplateObjectAndExpression();
+    void stepsCanBeCancelled();
+    void suppliedClientListToPdf();
+};
+
+namespace {
+
+// An in-memory data set: fields "Name" (text), "Qty" (integer) and "Fixman" (text), or any.
+std::unique_ptr<TDataSet> MakeData(const QStringList& fields, const QList<QVariantList>& rows)
+{
+    auto ds = std::make_unique<TDataSet>();
+    for (const QString& f : fields) {
+        const bool number = f == "Qty" || f == "Id" || f == "ClientId" || f == "Price";
+        ds->AddField(number ? (f == "Price" ? TFieldKind::Float : TFieldKind::Integer) : TFieldKind::String,
+                     f, f, true, 0);
+    }
+    ds->BeginLoad();
+    for (const QVariantList& row : rows)
+        for (int c = 0; c < fields.size(); ++c)
+            ds->LoadColumn(c).AppendVariant(row.value(c));
+    ds->EndLoad(int(rows.size()));
+    return ds;
+}
+
+QString Memo(const QString& name, double left, double top, double width, double height, const QString& text,
+             const QString& extra = {})
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace("\n", "&#13;&#10;");
+    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="%3" Width="%4" Height="%5" Font.Name="Arial" Font.Height="-13" %6 Text="%7"/>)")
+        .arg(name).arg(left).arg(top).arg(width).arg(height).arg(extra, escaped);
+}
+
+QString Band(const QString& cls, const QString& name, double top, double height, const QString& attrs,
+             const QString& objects)
+{
+    return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="%4" Width="718" %5>%6</%1>)")
+        .arg(cls, name).arg(top).arg(height).arg(attrs, objects);
+}
+
+// A page 100 mm high with 10 mm margins: about 300 px for bands.
+QByteArray Template(const QString& bands, double heightMm = 100)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="3.0"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="%1" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%2</TfrxReportPage></TfrxReport>)")
+        .arg(heightMm)
+        .arg(bands)
+        .toUtf8();
+}
+
+// The texts of one page in their order on the page, page marks resolved.
+QStringList Texts(const TPreparedReport& report, int page)
+{
+    QStringList texts;
+    for (const TDrawOp& op : report.pages[size_t(page)].ops)
+        if (op.kind == TDrawOp::Kind::Text)
+            texts << ResolvePageMarks(op.text, page + 1, report.PageCount());
+    return texts;
+}
+
+QStringList AllTexts(const TPreparedReport& report)
+{
+    QStringList texts;
+    for (int p = 0; p < report.PageCount(); ++p)
+        texts += Texts(report, p);
+    return texts;
+}
+
+TPreparedReport Prepare(const QByteArray& bytes, std::vector<TReportData> data,
+                        std::vector<std::pair<QString, QString>> variables = {})
+{
+    const TReportTemplate report = TReportTemplate::Load(bytes);
+    TReportEngine engine(report, std::move(data), std::move(variables), QStringLiteral("测试报表"));
+    engine.PrepareAll();
+    return engine.TakeResult();
+}
+
+} // namespace
+
+void TstReportEngine::groupsPagesAndTotals()
+{
+    // Three installers with 7, 1 and 12 rows of growing quantities: enough rows for three pages.
+    QList<QVariantList> rows;
+    int qty = 0;
+    for (const auto& [man, n] : std::vector<std::pair<QString, int>>{{"张工", 7}, {"李工", 1}, {"王工", 12}})
+        for (int i = 0; i < n; ++i)
+            rows << QVariantList{QString("%1-%2").arg(man).arg(i + 1), ++qty, man};
+    const auto d = MakeData({"Name", "Qty", "Fixman"}, rows);
+    const QByteArray bytes = Template(
+        Band("TfrxReportTitle", "ReportTitle1", 0, 20, "", Memo("T", 0, 0, 300, 20, "标题")) +
+        Band("TfrxPageHeader", "PageHeader1", 30, 20, "", Memo("PH", 0, 0, 300, 20, "页头 [Page#]/[TotalPages#]")) +
+        Band("TfrxGroupHeader", "GroupHeader1", 60, 20, R"(Condition="d.&#34;Fixman&#34;")",
+             Memo("GH", 0, 0, 300, 20, "组 [d.\"Fixman\"]")) +
+        Band("TfrxMasterData", "MasterData1", 90, 20, R"(DataSet="d")",
+             Memo("Row", 0, 0, 300, 20, "[Line#] [d.\"Name\"] [d.\"Qty\"]")) +
+        Band("TfrxGroupFooter", "GroupFooter1", 120, 20, "",
+             Memo("GF", 0, 0, 400, 20, "组计 [d.\"Fixman\"] [COUNT(MasterData1)] [SUM(<d.\"Qty\">,MasterData1)]")) +
+        Band("TfrxReportSummary", "ReportSummary1", 150, 20, "",
+             Memo("S", 0, 0, 300, 20, "总计 [SUM(<d.\"Qty\">,MasterData1)] [MAX(<d.\"Qty\">,MasterData1)]")) +
+        Band("TfrxPageFooter", "PageFooter1", 180, 20, "",
+             Memo("PF", 0, 0, 300, 20, "页计 [SUM(<d.\"Qty\">,MasterData1)] 第 [Page#] 页 / 共 [TotalPages#] 页")));
+    const TPreparedReport report = Prepare(bytes, {{"d", d.get()}});
+    QVERIFY(report.complete);
+    QVERIFY2(report.PageCount() >= 3, qPrintable(QString::number(report.PageCount())));
+    const QStringList all = AllTexts(report);
+    QCOMPARE(all.first(), QString("标题"));
+    // Totals per group: the footer sees the group's last row, not the next group's first.
+    QVERIFY(all.contains("组计 张工 7 28"));
+    QVERIFY(all.contains("组计 李工 1 8"));
+    QVERIFY(all.contains("组计 王工 12 174"));
+    QVERIFY(all.contains("总计 210 20"));
+    QCOMPARE(all.filter(QRegularExpression("^组 ")).size(), 3);
+    // The line number counts within each group.
+    QVERIFY(all.contains("12 王工-12 20"));
+    QVERIFY(all.contains("1 李工-1 8"));
+    // Totals per page: each page's footer adds exactly the rows printed on that page.
+    int seen = 0;
+    for (int p = 0; p < report.PageCount(); ++p) {
+        const QStringList texts = Texts(report, p);
+        int sum = 0;
+        for (const QString& t : texts) {
+            const QRegularExpressionMatch m = QRegularExpression("^\\d+ \\S+ (\\d+)$").match(t);
+            if (m.hasMatch())
+                sum += m.captured(1).toInt();
+        }
+        seen += sum;
+        const QString footer = QString("页计 %1 第 %2 页 / 共 %3 页").arg(sum).arg(p + 1).arg(report.PageCount());
+        QVERIFY2(texts.contains(footer), qPrintable(footer + " | " + texts.join(" | ")));
+        QVERIFY(texts.contains(QString("页头 %1/%2").arg(p + 1).arg(report.PageCount())));
+        // Nothing is printed over the page footer.
+        double footerTop = 1e9, lowest = 0;
+        for (const TDrawOp& op : report.pages[size_t(p)].ops) {
+            if (op.kind != TDrawOp::Kind::Text)
+                continue;
+            if (op.text.startsWith("页计"))
+                footerTop = op.y;
+            else
+                lowest = std::max(lowest, double(op.y + op.h));
+        }
+        QVERIFY2(lowest <= footerTop, qPrintable(QString("page %1").arg(p + 1)));
+    }
+    QCOMPARE(seen, 210);
+}
+
+void TstReportEngine::detailRowsFollowTheirMaster()
+{
+    const auto c = MakeData({"Id", "Name"}, {{1, "甲公司"}, {2, "乙公司"}, {3, "丙公司"}});
+    // Repairs ordered by client, one client without any.
+    const auto l = MakeData({"ClientId", "Name"}, {{1, "修1a"}, {1, "修1b"}, {3, "修3a"}, {9, "孤儿"}});
+    const QByteArray bytes = Template(
+        Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="c")", Memo("M", 0, 0, 300, 20, "[c.\"Name\"]")) +
+        Band("TfrxDetailData", "DetailData1", 30, 20, R"(DataSet="l")", Memo("D", 0, 0, 300, 20, "  [l.\"Name\"]")) +
+        Band("TfrxFooter", "Footer1", 60, 20, "", Memo("F", 0, 0, 300, 20, "小计 [COUNT(DetailData1)]")),
+        297);
+    const TPreparedReport report = Prepare(bytes, {{"c", c.get()}, {"l", l.get(), "c", "Id", "ClientId"}});
+    const QStringList expected{"甲公司", "  修1a", "  修1b", "小计 2", "乙公司", "丙公司", "  修3a", "小计 1"};
+    QCOMPARE(AllTexts(report), expected);
+}
+
+void TstReportEngine::growingMemoPushesTheNextBand()
+{
+    const QString longText = QString("很长的故障描述").repeated(30);
+    const auto d = MakeData({"Name"}, {{longText}, {"短"}});
+    const QByteArray bytes = Template(
+        Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="d" Stretched="True")",
+             Memo("M", 0, 0, 200, 20, "[d.\"Name\"]", R"(StretchMode="smActualHeight" Frame.Typ="15")") +
+                 Memo("N", 200, 0, 100, 20, "旁边", R"(Frame.Typ="15")")),
+        297);
+    const TPreparedReport report = Prepare(bytes, {{"d", d.get()}});
+    const auto& ops = report.pages[0].ops;
+    std::vector<const TDrawOp*> texts;
+    for (const TDrawOp& op : ops)
+        if (op.kind == TDrawOp::Kind::Text)
+            texts.push_back(&op);
+    QCOMPARE(texts.size(), size_t(4));
+    QVERIFY(texts[0]->text.count('\n') >= 3); // broken into lines
+    QVERIFY(texts[0]->text.remove('\n') == longText);
+    // The second row starts below the grown first one.
+    QVERIFY2(texts[2]->y >= texts[0]->y + texts[0]->h, qPrintable(QString::number(texts[2]->y)));
+    // The frames of the row line up: the small neighbour's frame grows with the band.
+    std::vector<const TDrawOp*> frames;
+    for (const TDrawOp& op : ops)
+        if (op.kind == TDrawOp::Kind::Frame)
+            frames.push_back(&op);
+    QVERIFY(frames.size() >= 2);
+    QCOMPARE(frames[0]->h, frames[1]->h);
+}
+
+void TstReportEngine::bandStartingNewPageAndTallBand()
+{
+    const auto d = MakeData({"Name"}, {{"一"}, {"二"}, {"三"}});
+    // Each row on a page of its own, and a band taller than the page is printed, not looped on.
+    const QByteArray bytes = Template(
+        Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="d" StartNewPage="True")",
+             Memo("M", 0, 0, 200, 20, "[d.\"Name\"]")) +
+            Band("TfrxReportSummary", "ReportSummary1", 30, 2000, "", Memo("S", 0, 0, 200, 20, "完")));
+    const TPreparedReport report = Prepare(bytes, {{"d", d.get()}});
+    QCOMPARE(report.PageCount(), 4);
+    QCOMPARE(Texts(report, 0), QStringList{"一"});
+    QCOMPARE(Texts(report, 2), QStringList{"三"});
+    QCOMPARE(Texts(report, 3), QStringList{"完"});
+}
+
+void TstReportEngine::variablesAndSystemValues()
+{
+    const QByteArray bytes = Template(Band(
+        "TfrxReportTitle", "ReportTitle1", 0, 40, "",
+        Memo("A", 0, 0, 600, 20, "公司:[u_Company]|传真:[u_Fax]|[IIF(<u_Tel> = '','无电话',<u_Tel>)]") +
+            Memo("B", 0, 20, 600, 20, "[Date]")));
+    const TPreparedReport report =
+        Prepare(bytes, {}, {{"u_Company", "澄岚仪器"}, {"u_Fax", " "}, {"u_Tel", "010-1"}});
+    QCOMPARE(Texts(report, 0).value(0), QString("公司:澄岚仪器|传真: |010-1"));
+    QCOMPARE(Texts(report, 0).value(1), QDate::currentDate().toString("yyyy-MM-dd"));
+}
+
+void TstReportEngine::errorsNameTemplateObjectAndExpression_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown variable") << "[NoSuchThing]" << "NoSuchThing";
+    QTest::newRow("unknown field") << "[d.\"Nope\"]" << "Nope";
+    QTest::newRow("unknown data set") << "[x.\"Name\"]" << "x";
+    QTest::newRow("syntax") << "[1 +]" << "1 +";
+    QTest::newRow("unknown function") << "[Frobnicate(1)]" << "Frobnicate";
+}
+
+void TstReportEngine::errorsNameTemplateObjectAndExpression()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const auto d = MakeData({"Name"}, {{"甲"}});
+    const QByteArray bytes = Template(Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="d")",
+                                           Memo("BadMemo", 0, 0, 200, 20, text)));
+    try {
+        Prepare(bytes, {{"d", d.get()}});
+        QFAIL("prepared a template with a bad expression");
+    } catch (const EError& e) {
+        QVERIFY2(e.Message().contains("测试报表"), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains("BadMemo"), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(expected), qPrintable(e.Message()));
+    }
+}
+
+void TstReportEngine::stepsCanBeCancelled()
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows << QVariantList{QString::number(i)};
+    const auto d = MakeData({"Name"}, rows);
+    const TReportTemplate report = TReportTemplate::Load(Template(
+        Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="d")", Memo("M", 0, 0, 200, 20, "[d.\"Name\"]"))));
+    TReportEngine engine(report, {{"d", d.get()}}, {}, "长报表");
+    // A step ends after its time; the pages so far are there and growing.
+    QVERIFY(!engine.Step(0));
+    const int first = engine.Result().PageCount();
+    QVERIFY(first >= 1);
+    QVERIFY(!engine.Result().complete);
+    engine.Cancel();
+    QVERIFY(engine.Step(50));
+    QVERIFY(engine.Cancelled());
+    QVERIFY(!engine.Result().complete);
+}
+
+void TstReportEngine::suppliedClientListToPdf()
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdftotext is not installed");
+    QFile file(":/db/reports/2.fr3");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const TReportTemplate report = TReportTemplate::Load(file.readAll());
+    QList<QVariantList> rows;
+    for (int i = 0; i < 120; ++i)
+        rows << QVariantList{i + 1, QString("K%1").arg(i, 4, 10, QChar('0')), QString("北京澄岚仪器用户%1").arg(i),
+                             "王经理", "010-6000", "北京市海淀区中关村大街", "XJ-200", QDate(2026, 1, 2)};
+    auto c = std::make_unique<TDataSet>();
+    for (const QString& f : {"Id", "LookId", "Name", "Linkman", "Tel", "Addr", "MachineNo"})
+        c->AddField(f == "Id" ? TFieldKind::Integer : TFieldKind::String, f, f, true, 0);
+    c->AddField(TFieldKind::DateTime, "BuyDate", "BuyDate", true, 0);
+    c->BeginLoad();
+    for (const QVariantList& row : rows)
+        for (int i = 0; i < row.size(); ++i)
+            c->LoadColumn(i).AppendVariant(row[i]);
+    c->EndLoad(int(rows.size()));
+    const auto l = MakeData({"ClientId", "Name"}, {});
+    TReportEngine engine(report, {{"c", c.get()}, {"l", l.get(), "c", "Id", "ClientId"}},
+                         {{"u_Company", "澄岚仪器有限公司"}, {"u_Address", "北京"}, {"u_Tel", "010-1234"},
+                          {"u_Fax", " "}, {"u_Zip", "100000"}, {"u_Operator", "sa"}},
+                         "客户清单");
+    engine.PrepareAll();
+    const TPreparedReport prepared = engine.TakeResult();
+    QVERIFY(prepared.PageCount() >= 3);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("clients.pdf");
+    QVERIFY(ReportExport::ToPdf(prepared, pdf));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected : {"澄岚仪器有限公司", "客户清单", "北京澄岚仪器用户119", "用户名称", "操作员: sa",
+                                    QString("共 %1 页").arg(prepared.PageCount()), "合计: 120 个客户", "2026-01-02"})
+        QVERIFY2(out.contains(expected), qPrintable(expected));
+}
+
+QTEST_MAIN(TstReportEngine)
+#include "tst_reportengine.moc"
