@@ -56,9 +56,14 @@ void TRep::LoadTemplate(int number)
 {
     m_template = TReportTemplate();
     m_number = number;
-    const QByteArray bytes = ReportStore::LoadTemplate(TDatabase::Instance(), number);
+    const QByteArray bytes = ReportStore::LoadTemplate(TDatabase::Instance(), number, &m_title);
     if (!bytes.isEmpty())
         m_template = TReportTemplate::Load(bytes);
+}
+
+QString TRep::Title() const
+{
+    return m_title.trimmed().isEmpty() ? QStringLiteral("报表 %1").arg(m_number) : m_title;
 }
 
 void TRep::SaveTemplate()
@@ -69,8 +74,7 @@ void TRep::SaveTemplate()
 void TRep::Preview(int number)
 {
     LoadTemplate(number);
-    TReportPreviewFrm preview(m_template, m_data, m_variables, QStringLiteral("报表 %1").arg(number),
-                              m_owner);
+    TReportPreviewFrm preview(m_template, m_data, m_variables, Title(), m_owner);
     ExecModal(&preview);
 }
 

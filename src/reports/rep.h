@@ -42,6 +42,8 @@ public:
     // Stores the template under the current number (update, or insert of a new row).
     void SaveTemplate();
     int Number() const { return m_number; }
+    // The stored title, or "报表 n" for a number without one.
+    QString Title() const;
     TReportTemplate& Template() { return m_template; }
 
     // Loads the template and shows the preview of the prepared report; returns when it closes.
@@ -60,6 +62,7 @@ private:
     QWidget* m_owner;
     TReportTemplate m_template;
     int m_number = 0;
+    QString m_title;
     std::vector<std::pair<QString, QString>> m_variables;
     std::vector<TReportData> m_data;
 };

@@ -6,13 +6,17 @@
 
 namespace ReportStore {
 
-QByteArray LoadTemplate(TDatabase& database, int number)
+QByteArray LoadTemplate(TDatabase& database, int number, QString* title)
 {
     TRecordSet query(&database);
     query.Open(QStringLiteral("select * from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), number)});
+    if (title)
+        title->clear();
     if (query.DataSet()->IsEmpty())
         return {};
     query.DataSet()->First();
+    if (title)
+        *title = query.FieldByName(QStringLiteral("Title"))->AsString();
     return query.FieldByName(QStringLiteral("Fr3File"))->Value().toByteArray();
 }
 

@@ -10,7 +10,8 @@ class TDatabase;
 namespace ReportStore {
 
 // The stored template of `number`; empty when the number has no row or its template is empty.
-QByteArray LoadTemplate(TDatabase& database, int number);
+// `title`, when given, receives the row's title.
+QByteArray LoadTemplate(TDatabase& database, int number, QString* title = nullptr);
 // Updates the row of `number`, or inserts one holding only the number and the template.
 void SaveTemplate(TDatabase& database, int number, const QByteArray& bytes);
 // Adds a report to `groupId` under the largest number plus one (1 in an empty table); when
