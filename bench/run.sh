@@ -9,3 +9,10 @@ mkdir -p bench/data
 db=bench/data/clients_$n.db
 [ -f "$db" ] || build-release/bench/tesoral_datagen "$n" "$db"
 build-release/bench/recordset_bench "$db"
+# The client list report over 10,000 and 100,000 of the generated clients, beside LibreOffice.
+if ! command -v soffice >/dev/null; then
+  sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libreoffice-calc-nogui >/dev/null
+fi
+build-release/bench/report_bench "$db" 10000
+build-release/bench/report_bench "$db" 100000
