@@ -2,6 +2,7 @@
 #include "data/errors.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -375,9 +376,9 @@ public:
         bool haveRoot = false;
         while (m_pos < m_text.size()) {
             if (At("<!--"))
-                document->AddChild(Raw(TFr3Node::TType::Comment, "-->", "注释没有结束"));
+                document->AddChild(Raw(TFr3Node::TType::Comment, 4, "-->", "注释没有结束"));
             else if (At("<?"))
-                document->AddChild(Raw(TFr3Node::TType::ProcessingInstruction, "?>",
+                document->AddChild(Raw(TFr3Node::TType::ProcessingInstruction, 2, "?>",
                                        "处理指令没有结束"));
             else if (At("<!DOCTYPE"))
                 document->AddChild(Doctype());
@@ -426,9 +427,11 @@ private:
         return QStringView(m_text).mid(m_pos).startsWith(QLatin1String(s));
     }
 
-    std::unique_ptr<TFr3Node> Raw(TFr3Node::TType type, const char* end, const char* what)
+    // Markup kept as written, from its opening (`startLength` characters) to `end`.
+    std::unique_ptr<TFr3Node> Raw(TFr3Node::TType type, qsizetype startLength, const char* end,
+                                  const char* what)
     {
-        const qsizetype close = m_text.indexOf(QLatin1String(end), m_pos + 2);
+        const qsizetype close = m_text.indexOf(QLatin1String(end), m_pos + startLength);
         if (close < 0)
             Fail(QString::fromUtf8(what));
         const qsizetype stop = close + qsizetype(qstrlen(end));
@@ -467,6 +470,13 @@ private:
         return m_text.mid(start, m_pos - start);
     }
 
+    static bool Insert(QSet<QString>& set, const QString& key)
+    {
+        const qsizetype before = set.size();
+        set.insert(key);
+        return set.size() != before;
+    }
+
     QString Blanks()
     {
         const qsizetype start = m_pos;
@@ -482,6 +492,7 @@ private:
         const qsizetype tagStart = m_pos;
         ++m_pos; // '<'
         auto node = std::make_unique<TFr3Node>(TFr3Node::TType::Element, Name());
+        QSet<QString> seen; // a set, so an element with many attributes is not quadratic
         // Attributes up to ">" or "/>".
         for (;;) {
             const QString blank = Blanks();
@@ -505,7 +516,7 @@ private:
             TFr3Node::TAttr attr;
             attr.lead = blank;
             attr.name = Name();
-            if (node->FindAttr(attr.name))
+            if (!Insert(seen, attr.name.toLower()))
                 Fail(QStringLiteral("属性 %1 重复").arg(attr.name));
             const qsizetype eqStart = m_pos;
             Blanks();
@@ -553,11 +564,11 @@ private:
                 return node;
             }
             if (At("<!--"))
-                node->AddChild(Raw(TFr3Node::TType::Comment, "-->", "注释没有结束"));
+                node->AddChild(Raw(TFr3Node::TType::Comment, 4, "-->", "注释没有结束"));
             else if (At("<![CDATA["))
-                node->AddChild(Raw(TFr3Node::TType::CData, "]]>", "CDATA 没有结束"));
+                node->AddChild(Raw(TFr3Node::TType::CData, 9, "]]>", "CDATA 没有结束"));
             else if (At("<?"))
-                node->AddChild(Raw(TFr3Node::TType::ProcessingInstruction, "?>",
+                node->AddChild(Raw(TFr3Node::TType::ProcessingInstruction, 2, "?>",
                                    "处理指令没有结束"));
             else if (At("<!"))
                 Fail(QStringLiteral("无法识别的标记"));

@@ -479,11 +479,12 @@ void WriteObject(const TReportObject& o, TFr3Node* n)
     if (o.kind == TObjectKind::Memo) {
         if (s.text != NormalizeBreaks(o.text)) {
             const TMemoSource src = FindMemoSource(n);
+            const QString text = NormalizeBreaks(o.text);
             if (src.element)
-                src.element->SetText(o.text);
+                src.element->SetText(text);
             else
                 n->SetAttribute(src.attribute.isEmpty() ? QStringLiteral("Text") : src.attribute,
-                                o.text);
+                                text);
         }
         PutText(n, "Font.Name", s.font.family, o.font.family);
         if (!Same(s.font.sizePt, o.font.sizePt)) {

@@ -128,6 +128,8 @@ class reporttemplateTest : public QObject
 private slots:
     void RoundTripKeepsBytes_data();
     void RoundTripKeepsBytes();
+    void Encodings_data();
+    void Encodings();
     void FixtureModel();
     void BandLinks();
     void ValueForms_data();
@@ -168,6 +170,46 @@ void reporttemplateTest::RoundTripKeepsBytes()
     // The tree alone round-trips too, and a second save changes nothing.
     QCOMPARE(TFr3Document::Parse(bytes).Serialize(), bytes);
     QCOMPARE(t.Save(), bytes);
+}
+
+void reporttemplateTest::Encodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString body = QStringLiteral(
+        "<TfrxReport><TfrxReportPage Name=\"页1\"><TfrxMasterData Name=\"M\">"
+        "<TfrxMemoView Name=\"X\" Text=\"维修单 №1 𠀋\"/></TfrxMasterData></TfrxReportPage>"
+        "</TfrxReport>");
+    auto declared = [&](const char* encoding) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n")
+                   .arg(QLatin1String(encoding))
+               + body;
+    };
+    const QByteArray gb = QStringEncoder("GB18030").encode(declared("GBK"));
+    QTest::newRow("UTF-8") << body.toUtf8();
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + declared("utf-8").toUtf8();
+    QTest::newRow("GBK declared") << gb;
+    QTest::newRow("GB18030 declared")
+        << QByteArray(QStringEncoder("GB18030").encode(declared("gb18030")));
+    QTest::newRow("GBK without declaration") << QByteArray(QStringEncoder("GB18030").encode(body));
+    QByteArray utf16("\xFF\xFE");
+    const QString withDecl = declared("UTF-16");
+    utf16 += QByteArray(reinterpret_cast<const char*>(withDecl.utf16()), withDecl.size() * 2);
+    QTest::newRow("UTF-16 with BOM") << utf16;
+}
+
+void reporttemplateTest::Encodings()
+{
+    QFETCH(QByteArray, bytes);
+    TReportTemplate t = TReportTemplate::Load(bytes);
+    QCOMPARE(t.pages.at(0).name, QStringLiteral("页1"));
+    TReportObject* memo = FindObject(t, QStringLiteral("X"));
+    QCOMPARE(memo->text, QStringLiteral("维修单 №1 𠀋"));
+    QCOMPARE(t.Save(), bytes);
+    // A changed text is written in the document's own encoding.
+    memo->text = QStringLiteral("回访 ㈠");
+    TReportTemplate back = TReportTemplate::Load(t.Save());
+    QCOMPARE(FindObject(back, QStringLiteral("X"))->text, QStringLiteral("回访 ㈠"));
+    QCOMPARE(back.Document().Encoding(), t.Document().Encoding());
 }
 
 void reporttemplateTest::FixtureModel()
