@@ -120,7 +120,8 @@ bool IsNameStart(QChar c)
 bool IsNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char(':')
-           || c == QLatin1Char('-') || c == QLatin1Char('.') || c.category() == QChar::Mark_NonSpacing;
+           || c == QLatin1Char('-') || c == QLatin1Char('.')
+           || c.category() == QChar::Mark_NonSpacing;
 }
 
 } // namespace

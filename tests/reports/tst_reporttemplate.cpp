@@ -402,7 +402,8 @@ void reporttemplateTest::ChangeWritesOnlyThatValue_data()
     QTest::newRow("margin keeps the decimal comma")
         << "margin" << "PaperSize=\"9\" Orientation=\"poLandscape\" LeftMargin=\"15,25\"";
     QTest::newRow("memo text attribute") << "text" << "HAlign=\"haRight\" Text=\"第 [Page#] 页\"";
-    QTest::newRow("memo text element") << "element" << "<Memo.UTF8>客户 &lt;A&gt; &amp; B</Memo.UTF8>";
+    QTest::newRow("memo text element")
+        << "element" << "<Memo.UTF8>客户 &lt;A&gt; &amp; B</Memo.UTF8>";
     QTest::newRow("style set form kept") << "style" << "Font.Style=\"[fsItalic]\"";
     QTest::newRow("colour") << "fill" << "Fill.BackColor=\"65280\"";
     QTest::newRow("new attribute appended") << "wrap" << "WordWrap=\"False\"";
@@ -514,7 +515,8 @@ void reporttemplateTest::PictureFoundInsideHex()
     // A class-name header before the image bytes, as the Windows designer writes it.
     const QByteArray hex = (QByteArray("\x0ATPNGObject", 11) + png).toHex().toUpper();
     const QByteArray xml = "<TfrxReport><TfrxReportPage><TfrxMasterData>"
-                           "<TfrxPictureView Name=\"P\" KeepAspectRatio=\"False\" Picture.PropData=\""
+                           "<TfrxPictureView Name=\"P\" KeepAspectRatio=\"False\""
+                           " Picture.PropData=\""
                            + hex + "\"/></TfrxMasterData></TfrxReportPage></TfrxReport>";
     TReportTemplate t = TReportTemplate::Load(xml);
     const TReportObject& p = t.pages[0].bands[0].objects[0];
