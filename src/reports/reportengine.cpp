@@ -54,7 +54,7 @@ QString StripBrackets(QString text)
 
 struct TEngineData
 {
-    TReportData spec;
+    TReportData given;
     QHash<QString, int> fieldIndex; // lower-case name -> field
     int master = -1;                // index of the master data
     int masterFieldIndex = -1;      // in the master
@@ -65,19 +65,19 @@ struct TEngineData
 
     int RowCount() const
     {
-        if (!spec.dataSet || !spec.dataSet->Active())
+        if (!given.dataSet || !given.dataSet->Active())
             return 0;
-        return spec.dataSet->RecordCount();
+        return given.dataSet->RecordCount();
     }
     QVariant Value(int field) const
     {
-        if (current < 0 || !spec.dataSet)
+        if (current < 0 || !given.dataSet)
             return QVariant();
-        return spec.dataSet->RowValue(spec.dataSet->PhysicalRow(current), field);
+        return given.dataSet->RowValue(given.dataSet->PhysicalRow(current), field);
     }
     QString KeyAt(int viewRow, int field) const
     {
-        const QVariant v = spec.dataSet->RowValue(spec.dataSet->PhysicalRow(viewRow), field);
+        const QVariant v = given.dataSet->RowValue(given.dataSet->PhysicalRow(viewRow), field);
         return DisplayFormat::PlainText(v);
     }
 };
@@ -226,28 +226,28 @@ TReportEngine::TImpl::TImpl(const TReportTemplate& report, std::vector<TReportDa
 {
     for (TReportData& d : data) {
         TEngineData e;
-        e.spec = std::move(d);
-        if (e.spec.dataSet) {
-            for (int f = 0; f < e.spec.dataSet->FieldCount(); ++f)
-                e.fieldIndex.insert(e.spec.dataSet->Field(f)->FieldName().toLower(), f);
+        e.given = std::move(d);
+        if (e.given.dataSet) {
+            for (int f = 0; f < e.given.dataSet->FieldCount(); ++f)
+                e.fieldIndex.insert(e.given.dataSet->Field(f)->FieldName().toLower(), f);
         }
         m_data.push_back(std::move(e));
     }
     for (TEngineData& e : m_data) {
-        if (e.spec.masterName.isEmpty())
+        if (e.given.masterName.isEmpty())
             continue;
         for (size_t m = 0; m < m_data.size(); ++m) {
-            if (m_data[m].spec.name.compare(e.spec.masterName, Qt::CaseInsensitive) == 0)
+            if (m_data[m].given.name.compare(e.given.masterName, Qt::CaseInsensitive) == 0)
                 e.master = int(m);
         }
         if (e.master < 0)
-            throw EError(QStringLiteral("数据集 %1 的主数据集 %2 没有登记").arg(e.spec.name,
-                                                                               e.spec.masterName));
-        e.masterFieldIndex = m_data[size_t(e.master)].fieldIndex.value(e.spec.masterField.toLower(), -1);
-        e.detailFieldIndex = e.fieldIndex.value(e.spec.detailField.toLower(), -1);
+            throw EError(QStringLiteral("数据集 %1 的主数据集 %2 没有登记").arg(e.given.name,
+                                                                               e.given.masterName));
+        e.masterFieldIndex = m_data[size_t(e.master)].fieldIndex.value(e.given.masterField.toLower(), -1);
+        e.detailFieldIndex = e.fieldIndex.value(e.given.detailField.toLower(), -1);
         if (e.masterFieldIndex < 0 || e.detailFieldIndex < 0)
             throw EError(QStringLiteral("数据集 %1 与 %2 之间的关联字段不存在")
-                             .arg(e.spec.name, e.spec.masterName));
+                             .arg(e.given.name, e.given.masterName));
     }
     for (const auto& [name, text] : m_template.variables) {
         try {
@@ -321,7 +321,7 @@ void TReportEngine::TImpl::Compile()
             }
             if (IsDataBand(b.kind) && !b.dataSet.isEmpty()) {
                 for (size_t d = 0; d < m_data.size(); ++d) {
-                    if (m_data[d].spec.name.compare(b.dataSet, Qt::CaseInsensitive) == 0)
+                    if (m_data[d].given.name.compare(b.dataSet, Qt::CaseInsensitive) == 0)
                         band.data = int(d);
                 }
                 if (band.data < 0)
@@ -444,7 +444,7 @@ void TReportEngine::TImpl::CompileObject(TCompiledBand& band, const TReportObjec
 QVariant TReportEngine::TImpl::FieldValue(const QString& dataSet, const QString& field)
 {
     for (TEngineData& d : m_data) {
-        if (d.spec.name.compare(dataSet, Qt::CaseInsensitive) != 0)
+        if (d.given.name.compare(dataSet, Qt::CaseInsensitive) != 0)
             continue;
         const int f = d.fieldIndex.value(field.toLower(), -1);
         if (f < 0)
