@@ -40,7 +40,8 @@ def memo(band, doc, left, top, width, height, text, size=9, bold=False, font='хо
     if fill is not None:
         attrs.append(('Color', fill))
     if stretch:
-        attrs.append(('StretchMode', 'smActualHeight'))
+        # Every cell of a row grows to the row's height, so the frames line up.
+        attrs.append(('StretchMode', 'smMaxHeight'))
     if not wrap:
         attrs.append(('WordWrap', 'False'))
     if fmt:
@@ -125,8 +126,9 @@ def table(doc, data_set, columns, header_attrs=None, group=None, count_label=Non
     data = doc.band('TfrxMasterData', row_height, DataSet=data_set, DataSetName=data_set,
                     RowCount='0', Stretched='True')
     x = 0
-    for (caption, expr, _, halign, fmt, stretch), w in zip(columns, widths):
-        memo(data, doc, x, 0, w, row_height, expr, halign=halign, frame=15, fmt=fmt, stretch=stretch)
+    for (caption, expr, _, halign, fmt, wrap), w in zip(columns, widths):
+        memo(data, doc, x, 0, w, row_height, expr, halign=halign, frame=15, fmt=fmt, stretch=True,
+             wrap=wrap)
         x += w
     if group:
         gf = doc.band('TfrxGroupFooter', 24)

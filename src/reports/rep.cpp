@@ -47,7 +47,7 @@ void TRep::AddDataSet(const QString& name, TDataSet* dataSet)
 void TRep::AddDataSet(const QString& name, TDataSet* dataSet, const QString& masterName,
                       const QString& masterField, const QString& detailField)
 {
-    m_data.push_back(TReportData{name, dataSet, masterName, masterField, detailField});
+    m_data.emplace_back(name, dataSet, masterName, masterField, detailField);
 }
 
 void TRep::ClearDataSets() { m_data.clear(); }

@@ -17,6 +17,14 @@ class TReportTemplate;
 // engine then prints, under each master row, the detail rows whose field matches.
 struct TReportData
 {
+    TReportData() = default;
+    TReportData(QString name, TDataSet* dataSet, QString masterName = {}, QString masterField = {},
+                QString detailField = {})
+        : name(std::move(name)), dataSet(dataSet), masterName(std::move(masterName)),
+          masterField(std::move(masterField)), detailField(std::move(detailField))
+    {
+    }
+
     QString name;
     TDataSet* dataSet = nullptr;
     QString masterName;   // the master's report name, empty for none

@@ -18,6 +18,7 @@ class TstReportEngine : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { Q_INIT_RESOURCE(schema); }
     void groupsPagesAndTotals();
     void detailRowsFollowTheirMaster();
     void growingMemoPushesTheNextBand();
@@ -190,7 +191,8 @@ void TstReportEngine::growingMemoPushesTheNextBand()
     const QByteArray bytes = Template(
         Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="d" Stretched="True")",
              Memo("M", 0, 0, 200, 20, "[d.\"Name\"]", R"(StretchMode="smActualHeight" Frame.Typ="15")") +
-                 Memo("N", 200, 0, 100, 20, "旁边", R"(Frame.Typ="15")")),
+                 Memo("N", 200, 0, 100, 20, "旁边", R"(StretchMode="smMaxHeight" Frame.Typ="15")") +
+                 Memo("K", 300, 0, 100, 20, "不长", R"(Frame.Typ="15")")),
         297);
     const TPreparedReport report = Prepare(bytes, {{"d", d.get()}});
     const auto& ops = report.pages[0].ops;
@@ -198,18 +200,19 @@ void TstReportEngine::growingMemoPushesTheNextBand()
     for (const TDrawOp& op : ops)
         if (op.kind == TDrawOp::Kind::Text)
             texts.push_back(&op);
-    QCOMPARE(texts.size(), size_t(4));
+    QCOMPARE(texts.size(), size_t(6));
     QVERIFY(texts[0]->text.count('\n') >= 3); // broken into lines
-    QVERIFY(texts[0]->text.remove('\n') == longText);
+    QVERIFY(QString(texts[0]->text).remove('\n') == longText);
     // The second row starts below the grown first one.
-    QVERIFY2(texts[2]->y >= texts[0]->y + texts[0]->h, qPrintable(QString::number(texts[2]->y)));
-    // The frames of the row line up: the small neighbour's frame grows with the band.
+    QVERIFY2(texts[3]->y >= texts[0]->y + texts[0]->h, qPrintable(QString::number(texts[3]->y)));
+    // The frames of the row line up: a growing neighbour fills the band; a fixed one keeps its size.
     std::vector<const TDrawOp*> frames;
     for (const TDrawOp& op : ops)
         if (op.kind == TDrawOp::Kind::Frame)
             frames.push_back(&op);
-    QVERIFY(frames.size() >= 2);
+    QVERIFY(frames.size() >= 3);
     QCOMPARE(frames[0]->h, frames[1]->h);
+    QCOMPARE(frames[2]->h, 20.0f);
 }
 
 void TstReportEngine::bandStartingNewPageAndTallBand()
@@ -299,8 +302,8 @@ void TstReportEngine::suppliedClientListToPdf()
         rows << QVariantList{i + 1, QString("K%1").arg(i, 4, 10, QChar('0')), QString("北京澄岚仪器用户%1").arg(i),
                              "王经理", "010-6000", "北京市海淀区中关村大街", "XJ-200", QDate(2026, 1, 2)};
     auto c = std::make_unique<TDataSet>();
-    for (const QString& f : {"Id", "LookId", "Name", "Linkman", "Tel", "Addr", "MachineNo"})
-        c->AddField(f == "Id" ? TFieldKind::Integer : TFieldKind::String, f, f, true, 0);
+    for (const char* f : {"Id", "LookId", "Name", "Linkman", "Tel", "Addr", "MachineNo"})
+        c->AddField(qstrcmp(f, "Id") == 0 ? TFieldKind::Integer : TFieldKind::String, f, f, true, 0);
     c->AddField(TFieldKind::DateTime, "BuyDate", "BuyDate", true, 0);
     c->BeginLoad();
     for (const QVariantList& row : rows)
@@ -322,8 +325,9 @@ void TstReportEngine::suppliedClientListToPdf()
     text.start("pdftotext", {"-layout", pdf, "-"});
     QVERIFY(text.waitForFinished(30000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
-    for (const QString& expected : {"澄岚仪器有限公司", "客户清单", "北京澄岚仪器用户119", "用户名称", "操作员: sa",
-                                    QString("共 %1 页").arg(prepared.PageCount()), "合计: 120 个客户", "2026-01-02"})
+    const QStringList expectedTexts{"澄岚仪器有限公司", "客户清单", "北京澄岚仪器用户119", "用户名称", "操作员: sa",
+                                    QString("共 %1 页").arg(prepared.PageCount()), "合计: 120 个客户", "2026-01-02"};
+    for (const QString& expected : expectedTexts)
         QVERIFY2(out.contains(expected), qPrintable(expected));
 }
 
