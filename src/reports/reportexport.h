@@ -13,11 +13,18 @@ namespace ReportExport {
 
 using TProgress = std::function<bool(int done, int total)>;
 
+// "无法写入文件 <name>: <reason>", the message every export raises for a file it cannot write.
+QString WriteErrorMessage(const QString& fileName, const QString& reason);
+// The program named as the documents' creator.
+QString Creator();
+
 // Vector PDF with embedded fonts, the page size and orientation of each page.
 bool ToPdf(const TPreparedReport& report, const QString& fileName, const TProgress& progress = {},
            const QString& title = {});
 // One picture a page: "name.png" gives name.png for one page, name_1.png, name_2.png ... for more.
-// `format` is "PNG" or "JPEG". Returns the files written through `written`.
+// `format` is "PNG" or "JPEG"; a name without an extension gets the format's. White paper; JPEG
+// at quality 90. Returns the files written through `written`. Raises EError for a `dpi` outside
+// 1 to 1200.
 bool ToImages(const TPreparedReport& report, const QString& fileName, const char* format, int dpi,
               QStringList* written = nullptr, const TProgress& progress = {});
 // An RTF document: each page a section of the same paper size, each text in a frame where it was.

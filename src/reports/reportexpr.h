@@ -22,6 +22,9 @@ struct TAggregateCall
     std::shared_ptr<const TExprNode> argument; // null for COUNT(band)
     QString bandName;                          // the data band named in the call; empty when none
     int id = -1;                               // set by the engine, handed back to AggregateValue
+    // The call's third argument: 1 counts rows of invisible bands too, 2 keeps the total running
+    // over the whole report instead of restarting with each group.
+    int flags = 0;
 };
 
 // What an expression asks of the engine while it is evaluated.

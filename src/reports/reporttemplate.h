@@ -163,5 +163,7 @@ public:
     TFr3Document& Document();
 
 private:
+    explicit TReportTemplate(std::unique_ptr<TFr3Document> document);
+
     std::unique_ptr<TFr3Document> m_document;
 };
