@@ -626,7 +626,9 @@ found:
 
 bool TReportPreviewFrm::PrepareRest()
 {
-    if (!m_engine || m_failed)
+    // After a stop or an error, the pages there are are all there will be, and still worth
+    // printing.
+    if (!m_engine)
         return false;
     if (m_stopped || Report().complete)
         return true;

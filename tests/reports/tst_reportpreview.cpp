@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -294,9 +295,25 @@ void ReportPreviewTest::printsIntoPdf()
     }
     // The paper of the pages, turned as they are.
     const QString info = Run(QStringLiteral("pdfinfo"), {path});
-    QVERIFY2(info.contains(landscape ? QStringLiteral("841.89 x 595.276")
-                                     : QStringLiteral("595.276 x 841.89")),
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+    QVERIFY2(size.hasMatch(), qPrintable(info));
+    const double w = size.captured(1).toDouble(), h = size.captured(2).toDouble();
+    QVERIFY2(qAbs(w - (landscape ? 842 : 595)) < 1.5 && qAbs(h - (landscape ? 595 : 842)) < 1.5,
              qPrintable(info));
+    // Drawn from the paper's corner: the title sits at the template's 10 mm margins (28.3 pt),
+    // not shifted by a printer margin.
+    const QString words = Run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(1),
+                               QStringLiteral("-l"), QString::number(1), path,
+                               QStringLiteral("-")});
+    const QRegularExpressionMatch word =
+        QRegularExpression(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>Client<"))
+            .match(words);
+    QVERIFY2(word.hasMatch(), qPrintable(words));
+    QVERIFY2(qAbs(word.captured(1).toDouble() - 28.3) < 4, qPrintable(word.captured(0)));
+    QVERIFY2(word.captured(2).toDouble() > 25 && word.captured(2).toDouble() < 45,
+             qPrintable(word.captured(0)));
     QVERIFY(messages.texts.isEmpty());
 }
 
