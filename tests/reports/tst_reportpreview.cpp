@@ -132,6 +132,7 @@ private slots:
     void errorsAreShown_data();
     void errorsAreShown();
     void pageSetupPreparesAgain();
+    void notesInTheStatusLine();
 };
 
 void ReportPreviewTest::cleanup()
@@ -476,6 +477,20 @@ void ReportPreviewTest::pageSetupPreparesAgain()
     QCOMPARE(messages.texts.size(), 1);
     QCOMPARE(p.report.pages.front().leftMarginMm, 10.0);
     QVERIFY(!p.frm.Preparing());
+}
+
+void ReportPreviewTest::notesInTheStatusLine()
+{
+    TFakeMessages messages;
+    QByteArray xml = Template();
+    xml.replace("</TfrxReportTitle>", "  <TfrxBarCodeView Name=\"BarCode1\" Left=\"500\" Top=\"0\" "
+                                      "Width=\"100\" Height=\"20\"/>\n    </TfrxReportTitle>");
+    TPreview p(10, xml);
+    QVERIFY(p.Finish());
+    QVERIFY(p.frm.Report().complete);
+    const QString notes = p.frm.findChild<QLabel*>(QStringLiteral("lblNotes"))->text();
+    QVERIFY2(notes.contains(QStringLiteral("有 1 个对象无法打印，已跳过")), qPrintable(notes));
+    QVERIFY(messages.texts.isEmpty());
 }
 
 int main(int argc, char* argv[])
