@@ -110,6 +110,22 @@ struct TCompiledObject
     double lineHeight = 0;
     int picture = -1;
     bool hasExpressions = false;
+    std::vector<int> above; // objects above it that it moves down with when they grow
+};
+
+// Where a band's objects go in one printing of it, with their evaluated texts.
+struct TObjectLayout
+{
+    QString text;
+    QStringList lines;
+    QVariant single; // the value of a memo that prints one expression, for the workbook
+    double top = 0, height = 0;
+};
+
+struct TBandLayout
+{
+    std::vector<TObjectLayout> objects;
+    double height = 0;
 };
 
 struct TCompiledBand
@@ -120,7 +136,7 @@ struct TCompiledBand
     int data = -1;                 // data bands: index into the engine's data, -1 without
     TExpression condition;         // group headers
     std::vector<int> resetOnPrint; // accumulators to reset after this band is printed
-    bool hasStretch = false;
+    bool stateful = false;         // prints totals or page numbers that change as it is placed
 };
 
 struct TCompiledPage
@@ -185,11 +201,10 @@ private:
     void Accumulate(int dataBand);
 
     // Placing
-    double BandHeight(TCompiledBand& band);
+    TBandLayout LayoutBand(TCompiledBand& band);
     void PlaceBand(int bandIndex, bool allowBreak = true);
-    void PlaceAt(TCompiledBand& band, double y, double height);
-    void EmitMemo(TCompiledObject& object, const TCompiledBand& band, double x, double y,
-                  double bandHeight);
+    void PlaceAt(TCompiledBand& band, const TBandLayout& layout, double y);
+    void EmitMemo(TCompiledObject& object, const TObjectLayout& layout, double x, double y);
     QString EvaluateMemo(TCompiledObject& object, const TCompiledBand& band, QVariant* single);
 
     const TReportTemplate& m_template;
@@ -344,6 +359,21 @@ void TReportEngine::TImpl::Compile()
         for (TCompiledBand& band : page.bands) {
             for (const TReportObject& o : band.def->objects)
                 CompileObject(band, o);
+            // Objects in the order of their tops, so the ones above are laid out first.
+            std::stable_sort(band.objects.begin(), band.objects.end(),
+                             [](const TCompiledObject& a, const TCompiledObject& b) {
+                                 return a.def->top < b.def->top;
+                             });
+            for (size_t i = 0; i < band.objects.size(); ++i) {
+                const TReportObject& d = *band.objects[i].def;
+                for (size_t j = 0; j < i; ++j) {
+                    const TReportObject& a = *band.objects[j].def;
+                    const bool below = a.top + a.height <= d.top + 0.5;
+                    const bool overlaps = a.left < d.left + d.width - 0.5 && d.left < a.left + a.width - 0.5;
+                    if (below && overlaps)
+                        band.objects[i].above.push_back(int(j));
+                }
+            }
         }
         // The aggregates of each memo now know their band; bind them to accumulators.
         for (TCompiledBand& band : page.bands) {
@@ -418,8 +448,12 @@ void TReportEngine::TImpl::CompileObject(TCompiledBand& band, const TReportObjec
             c.memo.Parts().push_back(std::move(part));
         }
         c.hasExpressions = c.memo.HasExpressions();
-        if (object.stretch)
-            band.hasStretch = true;
+        for (const TMemoText::TPart& part : c.memo.Parts()) {
+            const TExpression& e = part.expression;
+            if (!e.IsNull() && (!e.Aggregates().empty() || (e.Uses(TSystemVar::Page) && !e.Is(TSystemVar::Page)) ||
+                                (e.Uses(TSystemVar::TotalPages) && !e.Is(TSystemVar::TotalPages))))
+                band.stateful = true;
+        }
         break;
     }
     case TObjectKind::Picture:
@@ -814,8 +848,8 @@ void TReportEngine::TImpl::EndPage(bool last)
         TCompiledBand& f = m_page->bands[size_t(m_page->pageFooter)];
         const bool firstPage = result.pages.size() == 1;
         if ((!last || f.def->printOnLastPage) && (!firstPage || f.def->printOnFirstPage)) {
-            const double h = BandHeight(f);
-            PlaceAt(f, m_page->bottom - h, h);
+            const TBandLayout layout = LayoutBand(f);
+            PlaceAt(f, layout, m_page->bottom - layout.height);
         }
     }
     for (int id : m_pageAccumulators)
@@ -836,57 +870,83 @@ void TReportEngine::TImpl::NewPage()
 // --------------------------------------------------------------------------------------------
 // Placing bands
 
-double TReportEngine::TImpl::BandHeight(TCompiledBand& band)
+TBandLayout TReportEngine::TImpl::LayoutBand(TCompiledBand& band)
 {
-    double height = band.def->height;
-    if (!band.hasStretch)
-        return height;
-    for (TCompiledObject& o : band.objects) {
-        if (o.def->kind != TObjectKind::Memo || !o.def->stretch)
-            continue;
-        const QString text = EvaluateMemo(o, band, nullptr);
-        const QStringList lines = ReportMetrics::BreakLines(
-            result.fonts[o.font], text, std::max(1.0, o.def->width - 2 * GapX), o.def->wordWrap);
-        const double needed = lines.size() * o.lineHeight + 2 * GapY;
-        height = std::max(height, o.def->top + std::max(o.def->height, needed));
+    TBandLayout layout;
+    layout.objects.resize(band.objects.size());
+    double extension = 0; // how far the lowest grown object reaches below its designed bottom
+    for (size_t i = 0; i < band.objects.size(); ++i) {
+        TCompiledObject& o = band.objects[i];
+        TObjectLayout& l = layout.objects[i];
+        const TReportObject& d = *o.def;
+        l.top = d.top;
+        l.height = d.height;
+        if (d.kind == TObjectKind::Memo) {
+            l.text = EvaluateMemo(o, band, &l.single);
+            l.lines = ReportMetrics::BreakLines(result.fonts[o.font], l.text,
+                                                std::max(1.0, d.width - 2 * GapX), d.wordWrap);
+            if (d.stretch)
+                l.height = std::max(d.height, l.lines.size() * o.lineHeight + 2 * GapY);
+        }
+        // An object below a grown one moves down with it, so growing text never runs over it.
+        for (int j : o.above) {
+            const TObjectLayout& a = layout.objects[size_t(j)];
+            const TReportObject& ad = *band.objects[size_t(j)].def;
+            l.top = std::max(l.top, d.top + (a.top - ad.top) + (a.height - ad.height));
+        }
+        extension = std::max(extension, (l.top + l.height) - (d.top + d.height));
     }
-    return height;
+    layout.height = band.def->height + std::max(0.0, extension);
+    // A memo set to grow to its band fills it down to the bottom, so the frames of a row line up.
+    for (size_t i = 0; i < band.objects.size(); ++i) {
+        if (band.objects[i].def->stretchToBand)
+            layout.objects[i].height = std::max(layout.objects[i].height, layout.height - layout.objects[i].top);
+    }
+    return layout;
 }
 
 void TReportEngine::TImpl::PlaceBand(int bandIndex, bool allowBreak)
 {
     TCompiledBand& band = m_page->bands[size_t(bandIndex)];
-    const double height = BandHeight(band);
+    TBandLayout layout = LayoutBand(band);
     double room = m_page->bottom - m_cursor;
     if (m_page->pageFooter >= 0)
         room -= m_page->bands[size_t(m_page->pageFooter)].def->height;
     if (m_page->columnFooter >= 0)
         room -= m_page->bands[size_t(m_page->columnFooter)].def->height;
     // A band taller than a whole page is printed where it stands rather than looping.
-    if (allowBreak && !m_inPageBreak && height > room + 0.01 && m_cursor > m_bodyTop + 0.01) {
+    bool moved = false;
+    if (allowBreak && !m_inPageBreak && layout.height > room + 0.01 && m_cursor > m_bodyTop + 0.01) {
         NewPage();
+        moved = true;
     }
     // Totals count the row on the page where it is printed.
     if (IsDataBand(band.def->kind))
         Accumulate(bandIndex);
-    PlaceAt(band, m_cursor, height);
-    m_cursor += height;
+    // Totals and page numbers inside the band are read again once the row counts and the page
+    // is known.
+    if (band.stateful && (moved || IsDataBand(band.def->kind)))
+        layout = LayoutBand(band);
+    PlaceAt(band, layout, m_cursor);
+    m_cursor += layout.height;
     for (int id : band.resetOnPrint)
         m_accumulators[size_t(id)].Reset();
 }
 
-void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, double y, double height)
+void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, const TBandLayout& layout, double y)
 {
     const int bandId = m_bandCounter++;
     TPreparedPage& page = result.pages.back();
     const size_t first = page.ops.size();
-    for (TCompiledObject& o : band.objects) {
+    for (size_t i = 0; i < band.objects.size(); ++i) {
+        TCompiledObject& o = band.objects[i];
+        const TObjectLayout& l = layout.objects[i];
         const TReportObject& d = *o.def;
         const double x = m_page->left + d.left;
-        const double top = y + d.top;
+        const double top = y + l.top;
         switch (d.kind) {
         case TObjectKind::Memo:
-            EmitMemo(o, band, x, top, height);
+            EmitMemo(o, l, x, top);
             break;
         case TObjectKind::Line: {
             TDrawOp op;
@@ -992,21 +1052,13 @@ QString TReportEngine::TImpl::EvaluateMemo(TCompiledObject& object, const TCompi
     return text;
 }
 
-void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TCompiledBand& band, double x,
-                                    double y, double bandHeight)
+void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TObjectLayout& l, double x, double y)
 {
     const TReportObject& d = *o.def;
     TPreparedPage& page = result.pages.back();
-    QVariant single;
-    const QString text = EvaluateMemo(o, band, &single);
-    const QStringList lines =
-        ReportMetrics::BreakLines(result.fonts[o.font], text, std::max(1.0, d.width - 2 * GapX), d.wordWrap);
-    double height = d.height;
-    if (d.stretch) {
-        const double needed = lines.size() * o.lineHeight + 2 * GapY;
-        // A growing memo fills its band down to the band's bottom, so frames line up in a row.
-        height = std::max({height, needed, bandHeight - d.top});
-    }
+    const QStringList& lines = l.lines;
+    const QVariant& single = l.single;
+    const double height = l.height;
     if (d.fill.isValid()) {
         TDrawOp fill;
         fill.kind = TDrawOp::Kind::Fill;

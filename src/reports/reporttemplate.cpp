@@ -446,6 +446,7 @@ TReportObject ReadObject(TFr3Node* n)
     const QString stretchMode = n->Attribute(QStringLiteral("StretchMode")).trimmed();
     o.stretch = !stretchMode.isEmpty()
                 && stretchMode.compare(QLatin1String("smDontStretch"), Qt::CaseInsensitive) != 0;
+    o.stretchToBand = stretchMode.compare(QLatin1String("smMaxHeight"), Qt::CaseInsensitive) == 0;
     o.hideZeros = Bool(n, "HideZeros", false);
     o.allowExpressions = Bool(n, "AllowExpressions", true);
     o.format.kind = TDisplayFormat::Kind(
@@ -503,10 +504,11 @@ void WriteObject(const TReportObject& o, TFr3Node* n)
         PutEnum(n, "HAlign", int(s.hAlign), int(o.hAlign), HAlignNames);
         PutEnum(n, "VAlign", int(s.vAlign), int(o.vAlign), VAlignNames);
         PutBool(n, "WordWrap", s.wordWrap, o.wordWrap);
-        if (s.stretch != o.stretch)
-            n->SetAttribute(QStringLiteral("StretchMode"), o.stretch
-                                                               ? QStringLiteral("smActualHeight")
-                                                               : QStringLiteral("smDontStretch"));
+        if (s.stretch != o.stretch || (o.stretch && s.stretchToBand != o.stretchToBand))
+            n->SetAttribute(QStringLiteral("StretchMode"),
+                            !o.stretch           ? QStringLiteral("smDontStretch")
+                            : o.stretchToBand ? QStringLiteral("smMaxHeight")
+                                              : QStringLiteral("smActualHeight"));
         PutBool(n, "HideZeros", s.hideZeros, o.hideZeros);
         PutBool(n, "AllowExpressions", s.allowExpressions, o.allowExpressions);
         PutEnum(n, "DisplayFormat.Kind", int(s.format.kind), int(o.format.kind), KindNames);

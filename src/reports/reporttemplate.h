@@ -67,6 +67,7 @@ struct TReportObject
     TVAlign vAlign = TVAlign::Top;
     bool wordWrap = true;
     bool stretch = false;      // StretchMode other than smDontStretch: grows with its text
+    bool stretchToBand = false; // smMaxHeight: also grows to the bottom of its band
     bool hideZeros = false;
     bool allowExpressions = true;
     TDisplayFormat format;

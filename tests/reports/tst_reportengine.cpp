@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 #include <memory>
 
 // The engine over small record sets: page breaks, groups, details, totals per group, page and
@@ -213,6 +214,21 @@ void TstReportEngine::growingMemoPushesTheNextBand()
     QVERIFY(frames.size() >= 3);
     QCOMPARE(frames[0]->h, frames[1]->h);
     QCOMPARE(frames[2]->h, 20.0f);
+
+    // An object under a growing memo moves down with it instead of being printed over.
+    const QByteArray below = Template(
+        Band("TfrxMasterData", "MasterData1", 0, 50, R"(DataSet="d")",
+             Memo("Top", 0, 0, 200, 20, "[d.\"Name\"]", R"(StretchMode="smActualHeight")") +
+                 Memo("Under", 0, 25, 200, 20, "下面") + Memo("Beside", 250, 25, 100, 20, "旁边不动")),
+        297);
+    const TPreparedReport moved = Prepare(below, {{"d", d.get()}});
+    std::map<QString, const TDrawOp*> byText;
+    for (const TDrawOp& op : moved.pages[0].ops)
+        if (op.kind == TDrawOp::Kind::Text && !byText.count(op.text))
+            byText[op.text] = &op;
+    const TDrawOp* grown = moved.pages[0].ops.data();
+    QVERIFY(byText["下面"]->y >= grown->y + grown->h);
+    QCOMPARE(byText["旁边不动"]->y, grown->y + 25);
 }
 
 void TstReportEngine::bandStartingNewPageAndTallBand()
