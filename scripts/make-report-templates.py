@@ -86,8 +86,8 @@ def write(doc, file_name, title):
 
 
 # Every report has the same letterhead and page footer.
-def letterhead(doc, title, period=None):
-    band = doc.band('TfrxReportTitle', 86 if period else 72)
+def letterhead(doc, title, period=None, cls='TfrxReportTitle'):
+    band = doc.band(cls, 86 if period else 72)
     w = doc.width
     memo(band, doc, 0, 0, w, 30, '[u_Company]', size=16, bold=True, font='黑体', halign='haCenter')
     memo(band, doc, 0, 30, w, 18, '地址: [u_Address]    电话: [u_Tel]    传真: [u_Fax]    邮编: [u_Zip]',
@@ -240,7 +240,8 @@ def client_list():
 
 def client_file():
     doc = Doc()
-    letterhead(doc, '客户档案')
+    # One client a page: the letterhead heads every page.
+    letterhead(doc, '客户档案', cls='TfrxPageHeader')
     w = doc.width
     master = doc.band('TfrxMasterData', 206, DataSet='c', DataSetName='c', RowCount='0',
                       StartNewPage='True', Stretched='True')
@@ -261,21 +262,22 @@ def client_file():
             memo(master, doc, x + label_w, y, value_w, 20, f'[c."{field}"]', frame=15, fmt=fmt)
             x += label_w + value_w
         y += 20
-    memo(master, doc, 0, y, label_w, 22, '备注', bold=True, frame=15, fill=15790320, halign='haCenter')
+    memo(master, doc, 0, y, label_w, 22, '备注', bold=True, frame=15, fill=15790320, halign='haCenter',
+         stretch=True)
     memo(master, doc, label_w, y, w - label_w, 22, '[c."Note"]', frame=15, stretch=True)
-    y += 22
-    memo(master, doc, 0, y + 12, w, 20, '维修记录', bold=True, font='黑体', size=11)
-    master['height'] = y + 34
+    master['height'] = y + 22 + 10
     cols = [('报修日期', '[l."RepDate"]', 11, DATE), ('上门时间', '[l."GoDate"]', 14, DATETIME),
             ('修复时间', '[l."FixedDate"]', 14, DATETIME), ('维修工', '[l."Fixman"]', 10, None),
             ('故障原因', '[l."Reason"]', 25, None), ('处理办法', '[l."Solution"]', 26, None)]
     total = sum(c[2] for c in cols)
     widths = [round(w * c[2] / total, 1) for c in cols]
-    header = doc.band('TfrxHeader', 22, ReprintOnNewPage='True')
+    # The repairs' heading comes with their header, so a client without repairs shows none.
+    header = doc.band('TfrxHeader', 52, ReprintOnNewPage='True')
+    memo(header, doc, 0, 4, w, 22, '维修记录', bold=True, font='黑体', size=11)
     detail = doc.band('TfrxDetailData', 20, DataSet='l', DataSetName='l', RowCount='0', Stretched='True')
     x = 0
     for (caption, expr, _, fmt), cw in zip(cols, widths):
-        memo(header, doc, x, 0, cw, 22, caption, bold=True, halign='haCenter', frame=15, fill=15790320)
+        memo(header, doc, x, 30, cw, 22, caption, bold=True, halign='haCenter', frame=15, fill=15790320)
         memo(detail, doc, x, 0, cw, 20, expr, frame=15, fmt=fmt, stretch=True,
              halign='haCenter' if fmt else 'haLeft')
         x += cw
