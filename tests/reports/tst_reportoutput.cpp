@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <functional>
+#include <limits>
+#include <thread>
 #include <map>
 
 namespace {
@@ -383,10 +385,14 @@ private slots:
     void images();
     void rtf();
     void xlsx();
+    void xlsxCellsKeepWhatWasPrinted();
+    void drawsAlikeOffTheGuiThread();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void unwritablePath_data();
     void unwritablePath();
+    void emptyReport_data();
+    void emptyReport();
 };
 
 void reportoutputTest::pageMarks_data()
@@ -782,6 +788,80 @@ void reportoutputTest::xlsx()
     QVERIFY(merged);
 }
 
+void reportoutputTest::xlsxCellsKeepWhatWasPrinted()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed");
+    TPreparedReport report;
+    const quint16 font = report.FontIndex(ReportFont(QStringLiteral("AR PL UMing CN"), 9));
+    TPreparedPage page;
+    // Two texts starting within a column's tolerance: both kept in the one cell.
+    page.ops.push_back(Text(QStringLiteral("甲"), 40, 40, 100, 20, font, 0));
+    page.ops.push_back(Text(QStringLiteral("乙"), 42, 40, 100, 20, font, 0));
+    // A date printed without a format still reads as a date, with its time.
+    TDrawOp date = Text(QStringLiteral("2024-03-15 12:00"), 40, 70, 100, 20, font, 1);
+    date.valueKind = TDrawOp::Value::DateTime;
+    date.number = DateSerial(QDate(2024, 3, 15)) + 0.5;
+    page.ops.push_back(date);
+    // A number that is none is written as the text printed.
+    TDrawOp nan = Text(QStringLiteral("—"), 40, 100, 100, 20, font, 2);
+    nan.valueKind = TDrawOp::Value::Number;
+    nan.number = std::numeric_limits<double>::quiet_NaN();
+    page.ops.push_back(nan);
+    // The total is not known while the report is still being prepared.
+    page.ops.push_back(Text(FooterText, 40, 130, 100, 20, font, 3));
+    // A wide text stops before the next text's cell.
+    page.ops.push_back(Text(QStringLiteral("宽文字"), 40, 160, 300, 20, font, 4));
+    page.ops.push_back(Text(QStringLiteral("右边"), 200, 160, 100, 20, font, 4));
+    report.pages.push_back(page);
+    report.complete = false;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
+    QVERIFY(ReportExport::ToXlsx(report, path));
+    const TXlsxSheet sheet = ReadXlsx(path);
+    QCOMPARE(sheet.rows.size(), size_t(5));
+    const QString a = QStringLiteral("A");
+    QCOMPARE(sheet.rows.at(1).at(a).text, QStringLiteral("甲 乙"));
+    QVERIFY(sheet.rows.at(2).at(a).number);
+    QCOMPARE(sheet.rows.at(2).at(a).format, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    QCOMPARE(sheet.rows.at(3).at(a).text, QStringLiteral("—"));
+    QVERIFY(!sheet.rows.at(3).at(a).number);
+    QCOMPARE(sheet.rows.at(4).at(a).text, QStringLiteral("第 1 页 / 共 ? 页"));
+    QCOMPARE(sheet.rows.at(5).at(a).text, QStringLiteral("宽文字"));
+    QCOMPARE(sheet.rows.at(5).at(QStringLiteral("B")).text, QStringLiteral("右边"));
+    for (const QString& range : sheet.merges)
+        QVERIFY2(!range.startsWith(QStringLiteral("A5:")), qPrintable(range));
+}
+
+void reportoutputTest::drawsAlikeOffTheGuiThread()
+{
+    // The preview draws on the GUI thread while an export may draw on another: both must measure
+    // and draw alike.
+    const TPreparedReport report = SampleReport();
+    auto render = [&report] {
+        QImage image(794, 1123, QImage::Format_RGB32);
+        image.setDotsPerMeterX(ReportMetrics::ReferenceDotsPerMeter);
+        image.setDotsPerMeterY(ReportMetrics::ReferenceDotsPerMeter);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PageRenderer::DrawPage(painter, report, 0);
+        return image;
+    };
+    const QFont font = report.fonts[1];
+    QImage other;
+    QStringList otherLines;
+    std::thread worker([&] {
+        other = render();
+        otherLines = ReportMetrics::BreakLines(font, QStringLiteral("澄岚仪器客户清单"), 50, true);
+    });
+    worker.join();
+    QCOMPARE(other, render());
+    QCOMPARE(otherLines,
+             ReportMetrics::BreakLines(font, QStringLiteral("澄岚仪器客户清单"), 50, true));
+    QVERIFY(DarkPixels(other, QRect(40, 40, 500, 40)) > 100);
+}
+
 void reportoutputTest::cancelLeavesNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -844,6 +924,23 @@ void reportoutputTest::unwritablePath()
         QVERIFY2(e.Message().startsWith(QStringLiteral("无法写入文件 ")), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(QDir::toNativeSeparators(blocker)), qPrintable(e.Message()));
     }
+}
+
+void reportoutputTest::emptyReport_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"pdf", "png", "rtf", "xlsx"})
+        QTest::newRow(kind) << kind;
+}
+
+void reportoutputTest::emptyReport()
+{
+    // A report without pages is no document: saying so beats an empty file.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("空.") + kind);
+    QVERIFY_THROWS_EXCEPTION(EError, ExportNamed(kind)(TPreparedReport(), path, {}));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(reportoutputTest)
