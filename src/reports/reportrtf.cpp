@@ -77,7 +77,7 @@ public:
 
 private:
     void Collect();
-    int ColorIndex(QRgb rgb) const { return m_colors.value(rgb & 0xffffff, 0) ; }
+    int ColorIndex(QRgb rgb) const { return m_colors.value(rgb & 0xffffff, 0); }
     void AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageNumber, int totalPages) const;
     void AppendPicture(QByteArray& out, const TDrawOp& op) const;
     void AppendShape(QByteArray& out, const TDrawOp& op);

@@ -72,7 +72,8 @@ double DateSerial(const QDate& date)
 TPreparedReport SampleReport()
 {
     TPreparedReport report;
-    const quint16 title = report.FontIndex(ReportFont(QStringLiteral("WenQuanYi Zen Hei"), 16, true));
+    const quint16 title =
+        report.FontIndex(ReportFont(QStringLiteral("WenQuanYi Zen Hei"), 16, true));
     const quint16 body = report.FontIndex(ReportFont(QStringLiteral("AR PL UMing CN"), 9));
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -297,13 +298,15 @@ TXlsxSheet ReadXlsx(const QString& path)
         if (name == u"fonts" || name == u"cellXfs" || name == u"cellStyleXfs")
             section = name.toString();
         else if (name == u"numFmt")
-            formats.insert(attr.value(QLatin1String("numFmtId")).toInt(), attr.value(QLatin1String("formatCode")).toString());
+            formats.insert(attr.value(QLatin1String("numFmtId")).toInt(),
+                           attr.value(QLatin1String("formatCode")).toString());
         else if (name == u"font" && section == u"fonts")
             fontBold.append(false);
         else if (name == u"b" && section == u"fonts" && !fontBold.isEmpty())
             fontBold.last() = true;
         else if (name == u"xf" && section == u"cellXfs")
-            xfs.append({attr.value(QLatin1String("numFmtId")).toInt(), attr.value(QLatin1String("fontId")).toInt()});
+            xfs.append({attr.value(QLatin1String("numFmtId")).toInt(),
+                        attr.value(QLatin1String("fontId")).toInt()});
     }
 
     TXlsxSheet sheet;
@@ -607,11 +610,11 @@ void reportoutputTest::pdf()
     QVERIFY(info.contains(QStringLiteral("客户清单")));
     QVERIFY(info.contains(QStringLiteral("澄岚仪器客服管理系统")));
     // A4 upright, then A4 landscape.
-    QVERIFY2(info.contains(QRegularExpression(
-                 QStringLiteral("Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+    const QString upright = QStringLiteral("595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)");
+    const QString turned = QStringLiteral("84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)");
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+") + upright)),
              qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(
-                 QStringLiteral("Page\\s+2 size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))),
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+") + turned)),
              qPrintable(info));
 
     const QStringList fonts = Run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'),
@@ -893,7 +896,8 @@ void reportoutputTest::cancelLeavesNoFile()
     old.write("older");
     old.close();
     calls = 0;
-    QVERIFY(!ExportNamed(kind)(SampleReport(), path, [&](int, int) { return ++calls < stopAfter; }));
+    const auto stop = [&](int, int) { return ++calls < stopAfter; };
+    QVERIFY(!ExportNamed(kind)(SampleReport(), path, stop));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QFileInfo(path).fileName()});
     QVERIFY(old.open(QIODevice::ReadOnly));
