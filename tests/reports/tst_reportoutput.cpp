@@ -816,6 +816,10 @@ void reportoutputTest::xlsxCellsKeepWhatWasPrinted()
     // A wide text stops before the next text's cell.
     page.ops.push_back(Text(QStringLiteral("宽文字"), 40, 160, 300, 20, font, 4));
     page.ops.push_back(Text(QStringLiteral("右边"), 200, 160, 100, 20, font, 4));
+    // A zero the memo hides prints nothing, and the sheet shows nothing either.
+    TDrawOp hidden = Text(QString(), 40, 190, 100, 20, font, 5);
+    hidden.valueKind = TDrawOp::Value::Number;
+    page.ops.push_back(hidden);
     report.pages.push_back(page);
     report.complete = false;
 
