@@ -894,8 +894,10 @@ void reportoutputTest::cancelLeavesNoFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 
-    // An older file of the same name outlives a cancelled export whole.
-    QFile old(path);
+    // An older file of the same name outlives a cancelled export whole (for pictures, the first
+    // page's).
+    const QString older = kind == u"png" ? dir.filePath(QStringLiteral("报表_1.png")) : path;
+    QFile old(older);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("older");
     old.close();
@@ -903,7 +905,7 @@ void reportoutputTest::cancelLeavesNoFile()
     const auto stop = [&](int, int) { return ++calls < stopAfter; };
     QVERIFY(!ExportNamed(kind)(SampleReport(), path, stop));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QFileInfo(path).fileName()});
+             QStringList{QFileInfo(older).fileName()});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("older"));
 }
