@@ -736,6 +736,18 @@ void reportoutputTest::rtf()
     QVERIFY(rtf.contains("\\pgwsxn16838\\pghsxn11906"));
     QVERIFY(rtf.contains("\\lndscpsxn"));
     QVERIFY(rtf.contains("\\pngblip"));
+
+    // The title's frame carries the grey of the fill under it.
+    const QString text = QString::fromLatin1(rtf);
+    const QStringList colors = QRegularExpression(QStringLiteral("\\{\\\\colortbl;([^}]*)\\}"))
+                                   .match(text)
+                                   .captured(1)
+                                   .split(QLatin1Char(';'));
+    const QRegularExpressionMatch shade =
+        QRegularExpression(QStringLiteral("\\\\cbpat(\\d+)[^}]*\\\\u28548\\?")).match(text);
+    QVERIFY(shade.hasMatch());
+    QCOMPARE(colors.value(shade.captured(1).toInt() - 1),
+             QStringLiteral("\\red224\\green224\\blue224"));
 }
 
 void reportoutputTest::xlsx()
