@@ -197,9 +197,9 @@ void DrawPage(QPainter& painter, const TPreparedReport& report, int pageIndex)
     const QFont fallback;
 
     painter.save();
-    // Rules and fills along the axes stay sharp on the screen without smoothing, which would
-    // spread a one-pixel rule over two grey rows; slanted lines need it.
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Smoothing of rules and fills is the caller's choice (a thumbnail wants it, a sharp page
+    // does not); slanted lines always need it.
+    const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const TDrawOp& op : page.ops) {
@@ -211,10 +211,10 @@ void DrawPage(QPainter& painter, const TPreparedReport& report, int pageIndex)
             DrawFrame(painter, op);
             break;
         case TDrawOp::Kind::Line:
-            painter.setRenderHint(QPainter::Antialiasing, op.w != 0 && op.h != 0);
+            painter.setRenderHint(QPainter::Antialiasing, smooth || (op.w != 0 && op.h != 0));
             painter.setPen(PenOf(op, Qt::FlatCap));
             painter.drawLine(QPointF(op.x, op.y), QPointF(op.x + op.w, op.y + op.h));
-            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
             break;
         case TDrawOp::Kind::Picture:
             if (op.picture >= 0 && size_t(op.picture) < report.pictures.size() &&
