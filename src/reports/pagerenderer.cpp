@@ -197,7 +197,9 @@ void DrawPage(QPainter& painter, const TPreparedReport& report, int pageIndex)
     const QFont fallback;
 
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Smoothing of rules and fills is the caller's choice (a thumbnail wants it, a sharp page
+    // does not); slanted lines always need it.
+    const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     for (const TDrawOp& op : page.ops) {
@@ -209,8 +211,10 @@ void DrawPage(QPainter& painter, const TPreparedReport& report, int pageIndex)
             DrawFrame(painter, op);
             break;
         case TDrawOp::Kind::Line:
+            painter.setRenderHint(QPainter::Antialiasing, smooth || (op.w != 0 && op.h != 0));
             painter.setPen(PenOf(op, Qt::FlatCap));
             painter.drawLine(QPointF(op.x, op.y), QPointF(op.x + op.w, op.y + op.h));
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
             break;
         case TDrawOp::Kind::Picture:
             if (op.picture >= 0 && size_t(op.picture) < report.pictures.size() &&

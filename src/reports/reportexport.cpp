@@ -14,8 +14,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -105,6 +109,47 @@ QImage RenderPage(const TPreparedReport& report, int index, int dpi)
     return image;
 }
 
+// Files written under a temporary name beside their targets, removed unless moved into place.
+class TPartFiles
+{
+public:
+    TPartFiles() = default;
+    TPartFiles(const TPartFiles&) = delete;
+    TPartFiles& operator=(const TPartFiles&) = delete;
+    ~TPartFiles()
+    {
+        for (const QString& part : m_parts)
+            QFile::remove(part);
+    }
+
+    QString Add(const QString& target)
+    {
+        const QFileInfo info(target);
+        const quint32 tag = QRandomGenerator::global()->generate();
+        m_parts.append(info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                               .arg(info.fileName())
+                                               .arg(tag, 8, 16, QLatin1Char('0'))));
+        return m_parts.last();
+    }
+
+    // rename() replaces an existing file in one step.
+    void MoveIntoPlace(const QStringList& targets)
+    {
+        for (qsizetype i = 0; i < m_parts.size(); ++i) {
+            const QByteArray from = QFile::encodeName(m_parts[i]);
+            const QByteArray to = QFile::encodeName(targets[i]);
+            if (std::rename(from.constData(), to.constData()) != 0)
+                throw EError(ReportExport::WriteErrorMessage(
+                    targets[i], QString::fromLocal8Bit(std::strerror(errno))));
+            m_parts[i].clear();
+        }
+        m_parts.clear();
+    }
+
+private:
+    QStringList m_parts;
+};
+
 void RequirePages(const TPreparedReport& report)
 {
     if (report.pages.empty())
@@ -185,36 +230,29 @@ bool ToImages(const TPreparedReport& report, const QString& fileName, const char
     const int total = report.PageCount();
     const QStringList names = ImageNames(fileName, formatName.constData(), total);
 
-    // The pages already written belong to an export that did not finish: they go with it, so
-    // nobody takes half a report for the whole.
-    QStringList done;
-    auto removeDone = [&done] {
-        for (const QString& name : done)
-            QFile::remove(name);
-    };
-    try {
-        for (int i = 0; i < total; ++i) {
-            const QImage image = RenderPage(report, i, dpi);
-            QSaveFile file(names[i]);
-            OpenOrRaise(file, names[i]);
-            QImageWriter writer(&file, formatName);
-            if (jpeg)
-                writer.setQuality(90);
-            if (!writer.write(image))
-                throw EError(WriteErrorMessage(names[i], writer.errorString()));
-            CommitOrRaise(file, names[i]);
-            done.append(names[i]);
-            if (!Continue(progress, i + 1, total)) {
-                removeDone();
-                return false;
-            }
-        }
-    } catch (...) {
-        removeDone();
-        throw;
+    // Every page goes to a part file beside its target first; only when all pages are written
+    // do they take their names. A stopped or failed export so leaves no half set of pictures,
+    // and older pictures of the same names stay as they were.
+    TPartFiles parts;
+    for (int i = 0; i < total; ++i) {
+        const QImage image = RenderPage(report, i, dpi);
+        QFile file(parts.Add(names[i]));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw EError(WriteErrorMessage(names[i], file.errorString()));
+        QImageWriter writer(&file, formatName);
+        if (jpeg)
+            writer.setQuality(90);
+        if (!writer.write(image))
+            throw EError(WriteErrorMessage(names[i], writer.errorString()));
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw EError(WriteErrorMessage(names[i], file.errorString()));
+        if (!Continue(progress, i + 1, total))
+            return false;
     }
+    parts.MoveIntoPlace(names);
     if (written)
-        *written = done;
+        *written = names;
     return true;
 }
 

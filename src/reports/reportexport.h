@@ -7,8 +7,10 @@
 struct TPreparedReport;
 
 // The exports of a prepared report. Each raises EError with a message naming the file when it
-// cannot be written; `progress` (may be empty) gets the page done and may return false to stop,
-// in which case the partial file is removed and the function returns false.
+// cannot be written, and for a report without pages; `progress` (may be empty) gets the page done
+// and may return false to stop, in which case the partial file is removed and the function
+// returns false. Files are written beside the target and moved over it when whole, so a file of
+// the same name stays as it was when an export stops or fails.
 namespace ReportExport {
 
 using TProgress = std::function<bool(int done, int total)>;

@@ -99,7 +99,6 @@ void WrapParagraph(const QFont& font, const QString& paragraph, double width, QS
     // whole line is broken between its characters.
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    layout.setCacheEnabled(true);
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();

@@ -77,8 +77,9 @@ public:
 
 private:
     void Collect();
-    int ColorIndex(QRgb rgb) const { return m_colors.value(rgb & 0xffffff, 0) ; }
-    void AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageNumber, int totalPages) const;
+    int ColorIndex(QRgb rgb) const { return m_colors.value(rgb & 0xffffff, 0); }
+    void AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageNumber, int totalPages,
+                         const std::vector<const TDrawOp*>& fills) const;
     void AppendPicture(QByteArray& out, const TDrawOp& op) const;
     void AppendShape(QByteArray& out, const TDrawOp& op);
     void AppendShapeBox(QByteArray& out, int type, double x1, double y1, double x2, double y2,
@@ -107,7 +108,7 @@ void TRtfDocument::Collect()
         m_families.append(QFont().family());
     for (const TPreparedPage& page : m_report.pages) {
         for (const TDrawOp& op : page.ops) {
-            if (op.kind != TDrawOp::Kind::Text)
+            if (op.kind != TDrawOp::Kind::Text && op.kind != TDrawOp::Kind::Fill)
                 continue;
             const QRgb rgb = op.color & 0xffffff;
             if (!m_colors.contains(rgb)) {
@@ -147,7 +148,7 @@ QByteArray TRtfDocument::Header() const
 }
 
 void TRtfDocument::AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageNumber,
-                                   int totalPages) const
+                                   int totalPages, const std::vector<const TDrawOp*>& fills) const
 {
     const QString text = ResolvePageMarks(op.text, pageNumber, totalPages);
     if (text.isEmpty())
@@ -186,6 +187,17 @@ void TRtfDocument::AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageN
     out += aligns[op.hAlign < 4 ? op.hAlign : 0];
     out += "\\f" + QByteArray::number(fontEntry) + "\\fs" +
            QByteArray::number(std::max(1, int(std::lround(halfPoints))));
+    // Some word processors paint a frame white, which would hide the fill drawn behind it: a
+    // frame on a filled area carries the fill's colour itself.
+    constexpr double slack = 0.5;
+    for (auto it = fills.rbegin(); it != fills.rend(); ++it) {
+        const TDrawOp& fill = **it;
+        if (fill.x <= op.x + slack && fill.x + fill.w >= op.x + op.w - slack &&
+            fill.y <= top + slack && fill.y + fill.h >= top + total - slack) {
+            out += "\\cbpat" + QByteArray::number(ColorIndex(fill.color));
+            break;
+        }
+    }
     out += "\\cf" + QByteArray::number(ColorIndex(op.color));
     if (font.bold())
         out += "\\b";
@@ -320,10 +332,15 @@ QByteArray TRtfDocument::Page(int index)
         out += "\\lndscpsxn";
     out += '\n';
     QByteArray shapes;
+    std::vector<const TDrawOp*> fills; // the fills drawn so far, under the texts that follow
     for (const TDrawOp& op : page.ops) {
         switch (op.kind) {
         case TDrawOp::Kind::Text:
-            AppendTextFrame(out, op, pageNumber, totalPages);
+            AppendTextFrame(out, op, pageNumber, totalPages, fills);
+            break;
+        case TDrawOp::Kind::Fill:
+            fills.push_back(&op);
+            AppendShape(shapes, op);
             break;
         case TDrawOp::Kind::Picture:
             AppendPicture(out, op);

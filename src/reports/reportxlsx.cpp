@@ -42,10 +42,10 @@ struct TRowGroup
     std::vector<TPlacedText> texts;
 };
 
+// The sheet holds what the pages show: a value printed as nothing (a hidden zero) stays out.
 bool HasContent(const TDrawOp& op)
 {
-    return op.kind == TDrawOp::Kind::Text &&
-           (!op.text.isEmpty() || op.valueKind != TDrawOp::Value::Text);
+    return op.kind == TDrawOp::Kind::Text && !op.text.isEmpty();
 }
 
 bool Before(const TRowGroup& a, const TRowGroup& b)

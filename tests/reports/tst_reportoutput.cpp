@@ -16,6 +16,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <functional>
+#include <limits>
+#include <thread>
 #include <map>
 
 namespace {
@@ -70,7 +72,8 @@ double DateSerial(const QDate& date)
 TPreparedReport SampleReport()
 {
     TPreparedReport report;
-    const quint16 title = report.FontIndex(ReportFont(QStringLiteral("WenQuanYi Zen Hei"), 16, true));
+    const quint16 title =
+        report.FontIndex(ReportFont(QStringLiteral("WenQuanYi Zen Hei"), 16, true));
     const quint16 body = report.FontIndex(ReportFont(QStringLiteral("AR PL UMing CN"), 9));
     QImage picture(20, 20, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -295,13 +298,15 @@ TXlsxSheet ReadXlsx(const QString& path)
         if (name == u"fonts" || name == u"cellXfs" || name == u"cellStyleXfs")
             section = name.toString();
         else if (name == u"numFmt")
-            formats.insert(attr.value(QLatin1String("numFmtId")).toInt(), attr.value(QLatin1String("formatCode")).toString());
+            formats.insert(attr.value(QLatin1String("numFmtId")).toInt(),
+                           attr.value(QLatin1String("formatCode")).toString());
         else if (name == u"font" && section == u"fonts")
             fontBold.append(false);
         else if (name == u"b" && section == u"fonts" && !fontBold.isEmpty())
             fontBold.last() = true;
         else if (name == u"xf" && section == u"cellXfs")
-            xfs.append({attr.value(QLatin1String("numFmtId")).toInt(), attr.value(QLatin1String("fontId")).toInt()});
+            xfs.append({attr.value(QLatin1String("numFmtId")).toInt(),
+                        attr.value(QLatin1String("fontId")).toInt()});
     }
 
     TXlsxSheet sheet;
@@ -383,10 +388,14 @@ private slots:
     void images();
     void rtf();
     void xlsx();
+    void xlsxCellsKeepWhatWasPrinted();
+    void drawsAlikeOffTheGuiThread();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
     void unwritablePath_data();
     void unwritablePath();
+    void emptyReport_data();
+    void emptyReport();
 };
 
 void reportoutputTest::pageMarks_data()
@@ -601,11 +610,11 @@ void reportoutputTest::pdf()
     QVERIFY(info.contains(QStringLiteral("客户清单")));
     QVERIFY(info.contains(QStringLiteral("澄岚仪器客服管理系统")));
     // A4 upright, then A4 landscape.
-    QVERIFY2(info.contains(QRegularExpression(
-                 QStringLiteral("Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))),
+    const QString upright = QStringLiteral("595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)");
+    const QString turned = QStringLiteral("84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)");
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+") + upright)),
              qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(
-                 QStringLiteral("Page\\s+2 size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))),
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+") + turned)),
              qPrintable(info));
 
     const QStringList fonts = Run(QStringLiteral("pdffonts"), {path}).split(QLatin1Char('\n'),
@@ -727,6 +736,18 @@ void reportoutputTest::rtf()
     QVERIFY(rtf.contains("\\pgwsxn16838\\pghsxn11906"));
     QVERIFY(rtf.contains("\\lndscpsxn"));
     QVERIFY(rtf.contains("\\pngblip"));
+
+    // The title's frame carries the grey of the fill under it.
+    const QString text = QString::fromLatin1(rtf);
+    const QStringList colors = QRegularExpression(QStringLiteral("\\{\\\\colortbl;([^}]*)\\}"))
+                                   .match(text)
+                                   .captured(1)
+                                   .split(QLatin1Char(';'));
+    const QRegularExpressionMatch shade =
+        QRegularExpression(QStringLiteral("\\\\cbpat(\\d+)[^}]*\\\\u28548\\?")).match(text);
+    QVERIFY(shade.hasMatch());
+    QCOMPARE(colors.value(shade.captured(1).toInt() - 1),
+             QStringLiteral("\\red224\\green224\\blue224"));
 }
 
 void reportoutputTest::xlsx()
@@ -782,6 +803,84 @@ void reportoutputTest::xlsx()
     QVERIFY(merged);
 }
 
+void reportoutputTest::xlsxCellsKeepWhatWasPrinted()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        QSKIP("unzip is not installed");
+    TPreparedReport report;
+    const quint16 font = report.FontIndex(ReportFont(QStringLiteral("AR PL UMing CN"), 9));
+    TPreparedPage page;
+    // Two texts starting within a column's tolerance: both kept in the one cell.
+    page.ops.push_back(Text(QStringLiteral("甲"), 40, 40, 100, 20, font, 0));
+    page.ops.push_back(Text(QStringLiteral("乙"), 42, 40, 100, 20, font, 0));
+    // A date printed without a format still reads as a date, with its time.
+    TDrawOp date = Text(QStringLiteral("2024-03-15 12:00"), 40, 70, 100, 20, font, 1);
+    date.valueKind = TDrawOp::Value::DateTime;
+    date.number = DateSerial(QDate(2024, 3, 15)) + 0.5;
+    page.ops.push_back(date);
+    // A number that is none is written as the text printed.
+    TDrawOp nan = Text(QStringLiteral("—"), 40, 100, 100, 20, font, 2);
+    nan.valueKind = TDrawOp::Value::Number;
+    nan.number = std::numeric_limits<double>::quiet_NaN();
+    page.ops.push_back(nan);
+    // The total is not known while the report is still being prepared.
+    page.ops.push_back(Text(FooterText, 40, 130, 100, 20, font, 3));
+    // A wide text stops before the next text's cell.
+    page.ops.push_back(Text(QStringLiteral("宽文字"), 40, 160, 300, 20, font, 4));
+    page.ops.push_back(Text(QStringLiteral("右边"), 200, 160, 100, 20, font, 4));
+    // A zero the memo hides prints nothing, and the sheet shows nothing either.
+    TDrawOp hidden = Text(QString(), 40, 190, 100, 20, font, 5);
+    hidden.valueKind = TDrawOp::Value::Number;
+    page.ops.push_back(hidden);
+    report.pages.push_back(page);
+    report.complete = false;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
+    QVERIFY(ReportExport::ToXlsx(report, path));
+    const TXlsxSheet sheet = ReadXlsx(path);
+    QCOMPARE(sheet.rows.size(), size_t(5));
+    const QString a = QStringLiteral("A");
+    QCOMPARE(sheet.rows.at(1).at(a).text, QStringLiteral("甲 乙"));
+    QVERIFY(sheet.rows.at(2).at(a).number);
+    QCOMPARE(sheet.rows.at(2).at(a).format, QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+    QCOMPARE(sheet.rows.at(3).at(a).text, QStringLiteral("—"));
+    QVERIFY(!sheet.rows.at(3).at(a).number);
+    QCOMPARE(sheet.rows.at(4).at(a).text, QStringLiteral("第 1 页 / 共 ? 页"));
+    QCOMPARE(sheet.rows.at(5).at(a).text, QStringLiteral("宽文字"));
+    QCOMPARE(sheet.rows.at(5).at(QStringLiteral("B")).text, QStringLiteral("右边"));
+    for (const QString& range : sheet.merges)
+        QVERIFY2(!range.startsWith(QStringLiteral("A5:")), qPrintable(range));
+}
+
+void reportoutputTest::drawsAlikeOffTheGuiThread()
+{
+    // The preview draws on the GUI thread while an export may draw on another: both must measure
+    // and draw alike.
+    const TPreparedReport report = SampleReport();
+    auto render = [&report] {
+        QImage image(794, 1123, QImage::Format_RGB32);
+        image.setDotsPerMeterX(ReportMetrics::ReferenceDotsPerMeter);
+        image.setDotsPerMeterY(ReportMetrics::ReferenceDotsPerMeter);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        PageRenderer::DrawPage(painter, report, 0);
+        return image;
+    };
+    const QFont font = report.fonts[1];
+    QImage other;
+    QStringList otherLines;
+    std::thread worker([&] {
+        other = render();
+        otherLines = ReportMetrics::BreakLines(font, QStringLiteral("澄岚仪器客户清单"), 50, true);
+    });
+    worker.join();
+    QCOMPARE(other, render());
+    QCOMPARE(otherLines,
+             ReportMetrics::BreakLines(font, QStringLiteral("澄岚仪器客户清单"), 50, true));
+    QVERIFY(DarkPixels(other, QRect(40, 40, 500, 40)) > 100);
+}
+
 void reportoutputTest::cancelLeavesNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -807,15 +906,18 @@ void reportoutputTest::cancelLeavesNoFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
 
-    // An older file of the same name outlives a cancelled export whole.
-    QFile old(path);
+    // An older file of the same name outlives a cancelled export whole (for pictures, the first
+    // page's).
+    const QString older = kind == u"png" ? dir.filePath(QStringLiteral("报表_1.png")) : path;
+    QFile old(older);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("older");
     old.close();
     calls = 0;
-    QVERIFY(!ExportNamed(kind)(SampleReport(), path, [&](int, int) { return ++calls < stopAfter; }));
+    const auto stop = [&](int, int) { return ++calls < stopAfter; };
+    QVERIFY(!ExportNamed(kind)(SampleReport(), path, stop));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QFileInfo(path).fileName()});
+             QStringList{QFileInfo(older).fileName()});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("older"));
 }
@@ -844,6 +946,23 @@ void reportoutputTest::unwritablePath()
         QVERIFY2(e.Message().startsWith(QStringLiteral("无法写入文件 ")), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(QDir::toNativeSeparators(blocker)), qPrintable(e.Message()));
     }
+}
+
+void reportoutputTest::emptyReport_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"pdf", "png", "rtf", "xlsx"})
+        QTest::newRow(kind) << kind;
+}
+
+void reportoutputTest::emptyReport()
+{
+    // A report without pages is no document: saying so beats an empty file.
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("空.") + kind);
+    QVERIFY_THROWS_EXCEPTION(EError, ExportNamed(kind)(TPreparedReport(), path, {}));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(reportoutputTest)
