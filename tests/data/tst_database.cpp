@@ -32,7 +32,7 @@ void TstDatabase::parametersRoundTrip()
                    MakeParam("Deals", "line1\r\nline2")});
     const QByteArray blob("\x00\x01\xFF<TfrxReport/>", 16);
     dbase.Execute("insert into report(Id, Title, Fr3File) values (:Id, :Title, :Fr3File)",
-                  {MakeParam("Id", 1), MakeParam("Title", "来电记录")},
+                  {MakeParam("Id", 901), MakeParam("Title", "来电记录")},
                   {TxDBParameter{"Fr3File", blob}});
     TRecordSet rs;
     QCOMPARE(rs.Open("select * from callin where Id=:Id", {MakeParam("Id", 1)}), 1);
@@ -41,7 +41,7 @@ void TstDatabase::parametersRoundTrip()
     QCOMPARE(rs.FieldByName("CallDate")->AsDateTime(), when);
     QCOMPARE(rs.FieldByName("Question")->AsString(), QString(5000, QChar(0x4E2D)));
     QCOMPARE(rs.FieldByName("Deals")->AsString(), QString("line1\r\nline2"));
-    QCOMPARE(rs.Open("select Fr3File from report where Id=1"), 1);
+    QCOMPARE(rs.Open("select Fr3File from report where Id=901"), 1);
     QCOMPARE(rs.FieldByName("Fr3File")->Value().toByteArray(), blob);
 
     // Rows affected, counted.
