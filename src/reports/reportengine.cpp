@@ -195,6 +195,10 @@ private:
     void BeginPage();
     void EndPage(bool last);
     void NewPage();
+    std::vector<int> RowsOf(const TCompiledBand& band);
+    double Room() const;
+    double MeasureRows(int bandIndex, const std::vector<int>& rows, size_t from, size_t to);
+    void KeepTogether(double height);
     void StartGroups(TFrame& frame, size_t from);
     void EndGroups(TFrame& frame, size_t from);
     std::vector<QString> GroupValues(const TCompiledBand& data);
@@ -689,6 +693,81 @@ std::vector<QString> TReportEngine::TImpl::GroupValues(const TCompiledBand& data
     return values;
 }
 
+std::vector<int> TReportEngine::TImpl::RowsOf(const TCompiledBand& band)
+{
+    std::vector<int> rows;
+    if (band.data < 0) {
+        rows.resize(size_t(std::max(0, band.def->rowCount)));
+        return rows;
+    }
+    TEngineData& data = m_data[size_t(band.data)];
+    if (data.master >= 0) {
+        TEngineData& master = m_data[size_t(data.master)];
+        if (!data.indexed) {
+            const int n = data.RowCount();
+            for (int r = 0; r < n; ++r)
+                data.byKey[data.KeyAt(r, data.detailFieldIndex)].push_back(r);
+            data.indexed = true;
+        }
+        if (master.current >= 0)
+            rows = data.byKey.value(master.KeyAt(master.current, data.masterFieldIndex));
+        return rows;
+    }
+    const int n = data.RowCount();
+    rows.resize(size_t(n));
+    for (int r = 0; r < n; ++r)
+        rows[size_t(r)] = r;
+    return rows;
+}
+
+double TReportEngine::TImpl::Room() const
+{
+    double room = m_page->bottom - m_cursor;
+    if (m_page->pageFooter >= 0)
+        room -= m_page->bands[size_t(m_page->pageFooter)].def->height;
+    if (m_page->columnFooter >= 0)
+        room -= m_page->bands[size_t(m_page->columnFooter)].def->height;
+    return room;
+}
+
+// Heights of what a block would print, for keeping it together: the rows [from, to) of a data
+// band with everything printed under each. The data sets' current rows are put back.
+double TReportEngine::TImpl::MeasureRows(int bandIndex, const std::vector<int>& rows, size_t from, size_t to)
+{
+    TCompiledBand& band = m_page->bands[size_t(bandIndex)];
+    TEngineData* data = band.data >= 0 ? &m_data[size_t(band.data)] : nullptr;
+    const int saved = data ? data->current : -1;
+    double total = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (data)
+            data->current = rows[i];
+        total += LayoutBand(band).height;
+        for (int d : band.def->details) {
+            const TCompiledBand& detail = m_page->bands[size_t(d)];
+            const std::vector<int> detailRows = RowsOf(detail);
+            if (detailRows.empty())
+                continue;
+            if (detail.def->header >= 0)
+                total += m_page->bands[size_t(detail.def->header)].def->height;
+            total += MeasureRows(d, detailRows, 0, detailRows.size());
+            if (detail.def->footer >= 0)
+                total += m_page->bands[size_t(detail.def->footer)].def->height;
+        }
+    }
+    if (data)
+        data->current = saved;
+    return total;
+}
+
+// Starts a new page first when a block that should stay together does not fit in the room left
+// but would fit on a page of its own.
+void TReportEngine::TImpl::KeepTogether(double height)
+{
+    const double fresh = Room() + (m_cursor - m_bodyTop);
+    if (height > Room() + 0.01 && height <= fresh && m_cursor > m_bodyTop + 0.01)
+        NewPage();
+}
+
 void TReportEngine::TImpl::StartGroups(TFrame& frame, size_t from)
 {
     const TCompiledBand& data = m_page->bands[size_t(frame.band)];
@@ -699,6 +778,27 @@ void TReportEngine::TImpl::StartGroups(TFrame& frame, size_t from)
         const bool newPage = h.def->startNewPage && m_cursor > m_bodyTop + 0.01;
         if (newPage)
             NewPage();
+        if (h.def->keepTogether) {
+            // The group's rows: those with the same values of this group and the ones around it.
+            TEngineData* d = data.data >= 0 ? &m_data[size_t(data.data)] : nullptr;
+            const std::vector<QString> start = GroupValues(data);
+            size_t end = frame.i + 1;
+            const int saved = d ? d->current : -1;
+            for (; end < frame.rows.size(); ++end) {
+                if (d)
+                    d->current = frame.rows[end];
+                const std::vector<QString> values = GroupValues(data);
+                if (!std::equal(values.begin(), values.begin() + long(g) + 1, start.begin()))
+                    break;
+            }
+            if (d)
+                d->current = saved;
+            double height = LayoutBand(m_page->bands[size_t(header)]).height +
+                            MeasureRows(frame.band, frame.rows, frame.i, end);
+            if (h.def->groupFooter >= 0)
+                height += m_page->bands[size_t(h.def->groupFooter)].def->height;
+            KeepTogether(height);
+        }
         PlaceBand(header);
         if (h.def->reprintOnNewPage)
             m_reprint.push_back(header);
@@ -724,26 +824,7 @@ bool TReportEngine::TImpl::AdvanceFrame()
     TEngineData* data = band.data >= 0 ? &m_data[size_t(band.data)] : nullptr;
     switch (frame.phase) {
     case TFrame::Phase::Start: {
-        if (data) {
-            if (data->master >= 0) {
-                TEngineData& master = m_data[size_t(data->master)];
-                if (!data->indexed) {
-                    const int n = data->RowCount();
-                    for (int r = 0; r < n; ++r)
-                        data->byKey[data->KeyAt(r, data->detailFieldIndex)].push_back(r);
-                    data->indexed = true;
-                }
-                if (master.current >= 0)
-                    frame.rows = data->byKey.value(master.KeyAt(master.current, data->masterFieldIndex));
-            } else {
-                const int n = data->RowCount();
-                frame.rows.resize(size_t(n));
-                for (int r = 0; r < n; ++r)
-                    frame.rows[size_t(r)] = r;
-            }
-        } else {
-            frame.rows.resize(size_t(std::max(0, band.def->rowCount)));
-        }
+        frame.rows = RowsOf(band);
         if (frame.rows.empty()) {
             m_stack.pop_back();
             return true;
@@ -788,6 +869,8 @@ bool TReportEngine::TImpl::AdvanceFrame()
         frame.groupValues = std::move(values);
         if (band.def->startNewPage && frame.i > 0 && m_cursor > m_bodyTop + 0.01)
             NewPage();
+        else if (band.def->keepTogether && !band.def->details.empty())
+            KeepTogether(MeasureRows(frame.band, frame.rows, frame.i, frame.i + 1));
         PlaceBand(frame.band);
         frame.detail = 0;
         frame.phase = TFrame::Phase::Details;
@@ -909,11 +992,7 @@ void TReportEngine::TImpl::PlaceBand(int bandIndex, bool allowBreak)
 {
     TCompiledBand& band = m_page->bands[size_t(bandIndex)];
     TBandLayout layout = LayoutBand(band);
-    double room = m_page->bottom - m_cursor;
-    if (m_page->pageFooter >= 0)
-        room -= m_page->bands[size_t(m_page->pageFooter)].def->height;
-    if (m_page->columnFooter >= 0)
-        room -= m_page->bands[size_t(m_page->columnFooter)].def->height;
+    const double room = Room();
     // A band taller than a whole page is printed where it stands rather than looping.
     bool moved = false;
     if (allowBreak && !m_inPageBreak && layout.height > room + 0.01 && m_cursor > m_bodyTop + 0.01) {

@@ -24,6 +24,7 @@ private slots:
     void detailRowsFollowTheirMaster();
     void growingMemoPushesTheNextBand();
     void bandStartingNewPageAndTallBand();
+    void groupKeptTogether();
     void variablesAndSystemValues();
     void errorsNameTemplateObjectAndExpression_data();
     void errorsNameTemplateObjectAndExpression();
@@ -244,6 +245,37 @@ void TstReportEngine::bandStartingNewPageAndTallBand()
     QCOMPARE(Texts(report, 0), QStringList{"一"});
     QCOMPARE(Texts(report, 2), QStringList{"三"});
     QCOMPARE(Texts(report, 3), QStringList{"完"});
+}
+
+void TstReportEngine::groupKeptTogether()
+{
+    // Groups of 160 px on pages with about 300 px for bands: the second group would be split.
+    QList<QVariantList> rows;
+    for (const QString& man : {QString("甲"), QString("乙"), QString("丙")})
+        for (int i = 0; i < 6; ++i)
+            rows << QVariantList{QString("%1%2").arg(man).arg(i), 1, man};
+    const auto d = MakeData({"Name", "Qty", "Fixman"}, rows);
+    const auto bands = [](const QString& keep) {
+        return Template(Band("TfrxGroupHeader", "GroupHeader1", 0, 20,
+                             QString(R"(Condition="d.&#34;Fixman&#34;" KeepTogether="%1")").arg(keep),
+                             Memo("GH", 0, 0, 300, 20, "头[d.\"Fixman\"]")) +
+                        Band("TfrxMasterData", "MasterData1", 30, 20, R"(DataSet="d")",
+                             Memo("Row", 0, 0, 300, 20, "[d.\"Name\"]")) +
+                        Band("TfrxGroupFooter", "GroupFooter1", 60, 20, "",
+                             Memo("GF", 0, 0, 300, 20, "尾[d.\"Fixman\"]")));
+    };
+    const auto pageOf = [](const TPreparedReport& report, const QString& text) {
+        for (int p = 0; p < report.PageCount(); ++p)
+            if (Texts(report, p).contains(text))
+                return p;
+        return -1;
+    };
+    const TPreparedReport split = Prepare(bands("False"), {{"d", d.get()}});
+    QVERIFY(pageOf(split, "头乙") != pageOf(split, "尾乙")); // the case that needs keeping together
+    const TPreparedReport kept = Prepare(bands("True"), {{"d", d.get()}});
+    for (const QString& man : {QString("甲"), QString("乙"), QString("丙")})
+        QCOMPARE(pageOf(kept, "头" + man), pageOf(kept, "尾" + man));
+    QCOMPARE(AllTexts(kept).size(), 24);
 }
 
 void TstReportEngine::variablesAndSystemValues()
