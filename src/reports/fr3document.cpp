@@ -610,6 +610,50 @@ TFr3Node* TFr3Document::Root() const
     return nullptr;
 }
 
+// Text declared UTF-8 that holds runs of other bytes: older designers wrote some attributes in
+// the Windows code page (GBK) while declaring UTF-8. Valid UTF-8 is read as such, every other run
+// of non-ASCII bytes as GB18030, so the template opens with its Chinese intact; it is written back
+// as clean UTF-8.
+static QString DecodeMixedUtf8(const QByteArray& body)
+{
+    QString out;
+    out.reserve(body.size());
+    qsizetype i = 0;
+    const qsizetype n = body.size();
+    const auto utf8Length = [&](qsizetype at) -> int {
+        const uchar c = uchar(body[at]);
+        const int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        if (len == 0 || at + len > n || (c >= 0xE0 && c < 0xF0 ? false : c >= 0xF5))
+            return 0;
+        for (int k = 1; k < len; ++k)
+            if ((uchar(body[at + k]) & 0xC0) != 0x80)
+                return 0;
+        QStringDecoder check(QStringDecoder::Utf8);
+        (void)check.decode(body.mid(at, len));
+        return check.hasError() ? 0 : len;
+    };
+    while (i < n) {
+        const uchar c = uchar(body[i]);
+        if (c < 0x80) {
+            out += QLatin1Char(char(c));
+            ++i;
+            continue;
+        }
+        if (const int len = utf8Length(i)) {
+            out += QString::fromUtf8(body.constData() + i, len);
+            i += len;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && uchar(body[end]) >= 0x80 && !utf8Length(end))
+            end += (end + 1 < n && uchar(body[end + 1]) >= 0x40) ? 2 : 1; // GBK pairs
+        QStringDecoder gbk("GB18030");
+        out += gbk.decode(body.mid(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
 TFr3Document TFr3Document::Parse(const QByteArray& bytes)
 {
     TFr3Document doc;
@@ -663,6 +707,8 @@ TFr3Document TFr3Document::Parse(const QByteArray& bytes)
         // Templates saved on Chinese Windows without a declaration are in GBK.
         if (!declared && doc.m_bom.isEmpty() && decode(QStringLiteral("GB18030"), &text))
             encoding = QStringLiteral("GB18030");
+        else if (encoding == QLatin1String("UTF-8") && doc.m_bom.isEmpty())
+            text = DecodeMixedUtf8(body);
         else
             throw EError(QStringLiteral("报表模板无法读取: 内容不是有效的 %1 编码").arg(encoding));
     }

@@ -3,6 +3,8 @@
 #include "reports/fr3document.h"
 #include "data/errors.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QBuffer>
 #include <QHash>
 #include <algorithm>
@@ -311,14 +313,42 @@ TMemoSource FindMemoSource(const TFr3Node* n)
     return {};
 }
 
+// The encoding of the document being read or written, for Memo.UTF8 below.
+thread_local QString t_documentEncoding;
+
+struct TDocumentEncodingScope
+{
+    explicit TDocumentEncodingScope(const QString& encoding) { t_documentEncoding = encoding; }
+    ~TDocumentEncodingScope() { t_documentEncoding.clear(); }
+};
+
+// Memo.UTF8 holds UTF-8 bytes whatever the document's encoding: in a GBK document they were read
+// as GBK and are turned back into the bytes they were, then read as UTF-8.
+QString FromUtf8Memo(const QString& text)
+{
+    const QString encoding = t_documentEncoding;
+    if (encoding.isEmpty() || encoding.startsWith(QLatin1String("UTF"), Qt::CaseInsensitive))
+        return text;
+    QStringEncoder back(encoding.toLatin1().constData());
+    if (!back.isValid())
+        return text;
+    const QByteArray raw = back.encode(text);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(raw);
+    return back.hasError() || utf8.hasError() ? text : decoded;
+}
+
 QString MemoText(const TFr3Node* n)
 {
     const TMemoSource s = FindMemoSource(n);
+    const bool utf8 = s.attribute.startsWith(QLatin1String("Memo.UTF8")) ||
+                      (s.element && s.element->Name().startsWith(QLatin1String("Memo.UTF8")));
+    QString text;
     if (s.element)
-        return NormalizeBreaks(s.element->Text());
-    if (!s.attribute.isEmpty())
-        return NormalizeBreaks(n->Attribute(s.attribute));
-    return {};
+        text = s.element->Text();
+    else if (!s.attribute.isEmpty())
+        text = n->Attribute(s.attribute);
+    return NormalizeBreaks(utf8 ? FromUtf8Memo(text) : text);
 }
 
 // ---- pictures ----------------------------------------------------------------------------
@@ -817,6 +847,7 @@ TReportTemplate TReportTemplate::Load(const QByteArray& bytes)
                          .arg(root ? root->Name() : QString()));
 
     TReportTemplate t(std::make_unique<TFr3Document>(std::move(doc)));
+    const TDocumentEncodingScope encoding(t.Document().Encoding());
     for (TFr3Node* pageNode : root->Elements()) {
         if (pageNode->Name().compare(QLatin1String("TfrxReportPage"), Qt::CaseInsensitive) != 0)
             continue;
@@ -851,6 +882,7 @@ TReportTemplate TReportTemplate::Load(const QByteArray& bytes)
 
 QByteArray TReportTemplate::Save()
 {
+    const TDocumentEncodingScope encoding(m_document->Encoding());
     TFr3Node* root = m_document->Root();
     for (TReportPage& page : pages) {
         if (!page.node) {

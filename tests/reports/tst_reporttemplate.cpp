@@ -130,6 +130,7 @@ private slots:
     void RoundTripKeepsBytes();
     void Encodings_data();
     void Encodings();
+    void MixedEncodings();
     void FixtureModel();
     void BandLinks();
     void ValueForms_data();
@@ -210,6 +211,33 @@ void reporttemplateTest::Encodings()
     TReportTemplate back = TReportTemplate::Load(t.Save());
     QCOMPARE(FindObject(back, QStringLiteral("X"))->text, QStringLiteral("回访 ㈠"));
     QCOMPARE(back.Document().Encoding(), t.Document().Encoding());
+}
+
+// Older designers declared UTF-8 but wrote attributes in GBK, and keep Memo.UTF8 in UTF-8 bytes
+// whatever the document's encoding: both open with their Chinese intact.
+void reporttemplateTest::MixedEncodings()
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"P\">"
+                            "<TfrxMasterData Name=\"M\"><TfrxMemoView Name=\"X\" Font.Name=\"";
+    const QByteArray mixed = head + QStringEncoder("GB18030").encode(QStringLiteral("宋体")) +
+                             "\" Memo.UTF8=\"" + QStringLiteral("客户 名称").toUtf8() +
+                             "\"/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+    TReportTemplate t = TReportTemplate::Load(mixed);
+    TReportObject* memo = FindObject(t, QStringLiteral("X"));
+    QCOMPARE(memo->font.family, QStringLiteral("宋体"));
+    QCOMPARE(memo->text, QStringLiteral("客户 名称"));
+    // Written back as clean UTF-8 that reads the same.
+    TReportTemplate again = TReportTemplate::Load(t.Save());
+    QCOMPARE(FindObject(again, QStringLiteral("X"))->font.family, QStringLiteral("宋体"));
+
+    const QByteArray gbkDoc =
+        QStringEncoder("GB18030").encode(QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"GBK\"?><TfrxReport><TfrxReportPage Name=\"页\">"
+            "<TfrxMasterData Name=\"M\"><TfrxMemoView Name=\"X\" Memo.UTF8=\"")) +
+        QStringLiteral("维修记录").toUtf8() + "\"/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+    TReportTemplate g = TReportTemplate::Load(gbkDoc);
+    QCOMPARE(FindObject(g, QStringLiteral("X"))->text, QStringLiteral("维修记录"));
+    QCOMPARE(g.Save(), gbkDoc); // unchanged, so the same bytes
 }
 
 void reporttemplateTest::FixtureModel()
