@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
         Line("pages", prepared.PageCount(), "", "");
 
         QTemporaryDir dir;
-        const QString pdf = dir.filePath("clients.pdf");
+        const QString pdf = dir.filePath("report.pdf");
         const double pdfTime = Seconds([&] { ReportExport::ToPdf(prepared, pdf); });
         Line("PDF of all pages", pdfTime, "s", "goal < half of LibreOffice");
         Line("PDF size", QFileInfo(pdf).size() / 1048576.0, "MB", "");
@@ -121,12 +121,18 @@ int main(int argc, char* argv[])
         }
         QProcess lo;
         const QString profile = "-env:UserInstallation=file://" + dir.filePath("lo-profile");
+        // A first run sets up LibreOffice's profile, which a user's installation has already.
+        lo.start(soffice, {profile, "--headless", "--terminate_after_init"});
+        lo.waitForFinished(-1);
         const double loTime = Seconds([&] {
             lo.start(soffice, {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), csv});
             lo.waitForFinished(-1);
         });
-        Line("LibreOffice CSV -> PDF", loTime, "s",
-             QFileInfo::exists(dir.filePath("clients.pdf")) ? "reference" : "failed");
+        const bool converted = lo.exitStatus() == QProcess::NormalExit && lo.exitCode() == 0 &&
+                               QFileInfo(dir.filePath("clients.pdf")).size() > 0;
+        Line("LibreOffice CSV -> PDF", loTime, "s", converted ? "reference" : "FAILED: no reference");
+        if (!converted)
+            return 1;
         Line("PDF time / LibreOffice", pdfTime / loTime, "", "goal < 0.5");
     } catch (const EError& e) {
         QTextStream(stderr) << e.Message() << Qt::endl;

@@ -90,6 +90,8 @@ struct TAccumulator
     TAggregateKind kind = TAggregateKind::Sum;
     std::shared_ptr<const TExprNode> argument;
     int dataBand = -1;  // the band whose rows it counts
+    QString where;      // the object and the expression it was written in, for messages
+    QString expression;
     TDecimalSum sum;
     QVariant min, max;
     int count = 0;
@@ -397,6 +399,8 @@ void TReportEngine::TImpl::Compile()
                         if (acc.dataBand < 0 || !IsDataBand(page.bands[size_t(acc.dataBand)].def->kind))
                             Fail(band, o.def, part.expression.Text(),
                                  QStringLiteral("统计函数没有可以统计的数据带 %1").arg(call.bandName));
+                        acc.where = o.def->name;
+                        acc.expression = part.expression.Text();
                         call.id = int(m_accumulators.size());
                         m_accumulators.push_back(std::move(acc));
                         // Totals reset after the band that prints them: per group in a group
@@ -568,7 +572,8 @@ void TReportEngine::TImpl::Accumulate(int dataBand)
         try {
             v = TExpression::Evaluate(*acc.argument, *this);
         } catch (const EError& e) {
-            throw EError(QStringLiteral("报表“%1”无法准备: 统计函数的参数出错。\n%2").arg(m_name, e.Message()));
+            throw EError(QStringLiteral("报表“%1”无法准备: 对象 %2 的表达式 [%3] 出错。\n%4")
+                             .arg(m_name, acc.where, acc.expression, e.Message()));
         }
         if (!v.isValid() || v.isNull())
             continue;

@@ -630,6 +630,14 @@ bool TReportPreviewFrm::PrepareRest()
     // printing.
     if (!m_engine)
         return false;
+    if (m_failed) {
+        // What leaves the office must not look whole when it is not.
+        return Messages().Ask(TMessageService::Icon::Warning, MessageTitle(),
+                              QStringLiteral("报表在准备时出错，只准备了前 %1 页，内容不完整。\n仍要继续吗?")
+                                  .arg(Report().PageCount()),
+                              TMessageService::Yes | TMessageService::No,
+                              TMessageService::No) == TMessageService::Yes;
+    }
     if (m_stopped || Report().complete)
         return true;
     m_stepTimer.stop();

@@ -299,6 +299,7 @@ void TstReportEngine::errorsNameTemplateObjectAndExpression_data()
     QTest::newRow("unknown data set") << "[x.\"Name\"]" << "x";
     QTest::newRow("syntax") << "[1 +]" << "1 +";
     QTest::newRow("unknown function") << "[Frobnicate(1)]" << "Frobnicate";
+    QTest::newRow("total of an unknown field") << "[SUM(<d.\"Nope\">,MasterData1)]" << "Nope";
 }
 
 void TstReportEngine::errorsNameTemplateObjectAndExpression()

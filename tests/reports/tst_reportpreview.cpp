@@ -131,6 +131,7 @@ private slots:
     void closingStopsThePreparation();
     void errorsAreShown_data();
     void errorsAreShown();
+    void exportAfterAnErrorAsksFirst();
     void pageSetupPreparesAgain();
     void notesInTheStatusLine();
 };
@@ -435,6 +436,31 @@ void ReportPreviewTest::errorsAreShown()
         QVERIFY(p.frm.isVisible());
         QCOMPARE(p.frm.ShownPages(), p.frm.Report().PageCount());
     }
+}
+
+void ReportPreviewTest::exportAfterAnErrorAsksFirst()
+{
+    // The rows print until the 150th, whose expression fails: some pages are there, not all.
+    TFakeMessages messages;
+    QTemporaryDir dir;
+    int asked = 0;
+    SetSaveFileHook([&](const QString&) { return ++asked, dir.filePath(QStringLiteral("part.pdf")); });
+    SetOpenHook([](const QString&) { return true; });
+    TPreview p(200, Template(QStringLiteral(
+                        "[IIF(&lt;Line#&gt; &lt; 150, &lt;d.&quot;Name&quot;&gt;, &lt;d.&quot;NoSuch&quot;&gt;)]")));
+    QVERIFY(QTest::qWaitFor([&] { return !messages.texts.isEmpty(); }, 60000));
+    QVERIFY(p.frm.Report().PageCount() > 0);
+    messages.texts.clear();
+    messages.answers << TMessageService::No;
+    p.frm.findChild<QAction*>(QStringLiteral("actExportPdf"))->trigger();
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts[0].contains(QStringLiteral("内容不完整")));
+    QCOMPARE(asked, 0);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("part.pdf"))));
+    messages.answers << TMessageService::Yes;
+    p.frm.findChild<QAction*>(QStringLiteral("actExportPdf"))->trigger();
+    QCOMPARE(asked, 1);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("part.pdf"))));
 }
 
 void ReportPreviewTest::pageSetupPreparesAgain()
