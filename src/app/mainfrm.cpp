@@ -276,7 +276,8 @@ void TmainFrm::RebuildReportMenus()
         const QString title = reports.TitleFld->AsString();
         const qint64 id = reports.IdFld->AsInteger();
         for (QMenu* menu : {m_outputMenu, m_printMenu}) {
-            QAction* item = menu->addAction(title);
+            // A title is shown as stored: an "&" in it is no accelerator.
+            QAction* item = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
             item->setData(id);
             connect(item, &QAction::triggered, m_clientFrame, [this, id] { m_clientFrame->PrintClients(int(id)); });
         }

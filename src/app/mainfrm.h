@@ -29,6 +29,8 @@ public:
 
     QAction* Action(const QString& name) const;
     QMenu* EditMenu() const { return m_editMenu; }
+    QMenu* OutputMenu() const { return m_outputMenu; }
+    QMenu* PrintMenu() const { return m_printMenu; }
     // The client list's context menu, copied into "编辑(&E)" each time that menu opens.
     QMenu* ClientListMenu() const;
     TMyClientFrame* ClientFrame() const { return m_clientFrame; }

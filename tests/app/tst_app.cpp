@@ -152,6 +152,7 @@ private slots:
     void toolWindowFreesItself();
     void mainWindowStatusAndRelogin();
     void editMenuAndViewToggles();
+    void reportMenus();
     void guardedCommands();
     void closeProcessing();
     void firstPrompts();
@@ -474,6 +475,36 @@ void TstApp::editMenuAndViewToggles()
     QVERIFY(!main.Action("N42")->isVisible());
     QVERIFY(!main.Action("N5")->isEnabled());
     main.hide();
+}
+
+void TstApp::reportMenus()
+{
+    TTestHome home;
+    TDatabase::Instance().Execute("insert into report(Id, GrpId, Title) values (106, 1, 'A&B 保修卡')");
+    TDatabase::Instance().Execute("insert into report(Id, GrpId, Title) values (107, 2, '别的组')");
+    TmainFrm main;
+    // The client reports in title order, in the output menu after its three fixed items and in
+    // the print button's menu; an "&" in a title shows as typed.
+    const QStringList expected{"A&&B 保修卡", "客户档案", "客户清单"};
+    for (QMenu* menu : {main.OutputMenu(), main.PrintMenu()}) {
+        QStringList titles;
+        QList<int> ids;
+        const QList<QAction*> items = menu->actions();
+        for (qsizetype i = menu == main.OutputMenu() ? 3 : 0; i < items.size(); ++i) {
+            titles << items[i]->text();
+            ids << items[i]->data().toInt();
+        }
+        QCOMPARE(titles, expected);
+        QCOMPARE(ids, (QList<int>{106, 3, 2}));
+    }
+    // Choosing one previews that template over the listed clients.
+    QStringList shown;
+    SetModalHook([&](QDialog* d) { return shown << d->windowTitle(), int(QDialog::Rejected); });
+    main.PrintMenu()->actions().at(2)->trigger();
+    QCOMPARE(shown, QStringList{"预览 - 客户清单"});
+    main.Action("N14")->trigger();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], QString("报表管理器"));
 }
 
 void TstApp::guardedCommands()
