@@ -30,6 +30,8 @@ private slots:
     void errorsNameTemplateObjectAndExpression();
     void stepsCanBeCancelled();
     void suppliedClientListToPdf();
+    void suppliedTemplatesPrepare_data();
+    void suppliedTemplatesPrepare();
 };
 
 namespace {
@@ -341,8 +343,11 @@ void TstReportEngine::stepsCanBeCancelled()
 
 void TstReportEngine::suppliedClientListToPdf()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("pdftotext is not installed");
         QSKIP("pdftotext is not installed");
+    }
     QFile file(":/db/reports/2.fr3");
     QVERIFY(file.open(QIODevice::ReadOnly));
     const TReportTemplate report = TReportTemplate::Load(file.readAll());
@@ -378,6 +383,111 @@ void TstReportEngine::suppliedClientListToPdf()
                                     QString("共 %1 页").arg(prepared.PageCount()), "合计: 120 个客户", "2026-01-02"};
     for (const QString& expected : expectedTexts)
         QVERIFY2(out.contains(expected), qPrintable(expected));
+}
+
+namespace {
+const char* const ClientFields = "Id:I LookId Name Linkman Addr Tel Zip BuyDate:D FixDate:D FixedDate:D "
+                                 "MachineNo InvoiceNo Saleman OuterNo Fixman Qty:I Shop Note";
+const char* const RepairFields = "ClientName ClientAddr MachineNo RepDate:D GoDate:D FixedDate:D Fixman "
+                                 "Reason Solution FixedTimeCalc";
+
+// Rows for fields written "Name" (text), "Name:I" (integer), "Name:F" (number), "Name:D" (date):
+// texts carry the row number, persons repeat in three groups, ids count from 1.
+std::unique_ptr<TDataSet> Rows(const QString& fields, int count, int (*clientOf)(int) = nullptr)
+{
+    auto ds = std::make_unique<TDataSet>();
+    const QStringList specs = fields.split(' ');
+    for (const QString& spec : specs) {
+        const QString name = spec.section(':', 0, 0), kind = spec.section(':', 1);
+        ds->AddField(kind == "I" ? TFieldKind::Integer : kind == "F" ? TFieldKind::Float
+                     : kind == "D" ? TFieldKind::DateTime : TFieldKind::String,
+                     name, name, true, 0);
+    }
+    ds->BeginLoad();
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < specs.size(); ++c) {
+            const QString name = specs[c].section(':', 0, 0), kind = specs[c].section(':', 1);
+            QVariant v;
+            if (name == "ClientId")
+                v = clientOf ? clientOf(r) : 1;
+            else if (name == "Id")
+                v = r + 1;
+            else if (name == "Fixman")
+                v = QString("工程师%1").arg(r * 3 / count);
+            else if (kind == "I")
+                v = r % 5 + 1;
+            else if (kind == "F")
+                v = r % 5 + 0.5;
+            else if (kind == "D")
+                v = QDateTime(QDate(2026, 1, 1), QTime(9, 30)).addDays(r);
+            else
+                v = QString("%1 第%2行").arg(name).arg(r + 1);
+            ds->LoadColumn(c).AppendVariant(v);
+        }
+    }
+    ds->EndLoad(count);
+    return ds;
+}
+} // namespace
+
+void TstReportEngine::suppliedTemplatesPrepare_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("fields"); // of "d", or empty for the client reports' "c" and "l"
+    QTest::addColumn<QString>("title");
+    QTest::newRow("1 call-in list") << 1 << "Id:I ClientName PhoneNo Caller Receptionist CallDate:D Question Deals Result"
+                                   << "来电记录";
+    QTest::newRow("101 installation summary") << 101 << "Fixman Addr MachineNo tQty:F" << "安装汇总表";
+    QTest::newRow("102 repair summary") << 102 << "Fixman Addr MachineNo tQty:I" << "维修汇总表";
+    QTest::newRow("103 repair query") << 103 << RepairFields << "维修查询";
+    QTest::newRow("104 installation statistics") << 104 << ClientFields << "安装统计表";
+    QTest::newRow("105 repair statistics") << 105 << RepairFields << "维修统计表";
+    QTest::newRow("2 client list") << 2 << "" << "客户清单";
+    QTest::newRow("3 client file") << 3 << "" << "客户档案";
+}
+
+// Every supplied template prepares over the fields its callers hand over, with its letterhead,
+// its totals and its page footer.
+void TstReportEngine::suppliedTemplatesPrepare()
+{
+    QFETCH(int, number);
+    QFETCH(QString, fields);
+    QFETCH(QString, title);
+    QFile file(QString(":/db/reports/%1.fr3").arg(number));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const TReportTemplate report = TReportTemplate::Load(file.readAll());
+    std::unique_ptr<TDataSet> d, c, l;
+    std::vector<TReportData> data;
+    if (!fields.isEmpty()) {
+        d = Rows(fields, 90);
+        data.emplace_back("d", d.get());
+    } else {
+        c = Rows(ClientFields, 4);
+        l = Rows("Id:I ClientId:I RepDate:D GoDate:D FixedDate:D Fixman Reason Solution", 5,
+                 [](int r) { return r < 3 ? 2 : 4; });
+        data.emplace_back("c", c.get());
+        data.emplace_back("l", l.get(), "c", "Id", "ClientId");
+    }
+    TReportEngine engine(report, data,
+                         {{"u_Company", "澄岚仪器有限公司"}, {"u_Address", "北京"}, {"u_Tel", "010-1"},
+                          {"u_Fax", " "}, {"u_Zip", "100000"}, {"u_Operator", "王五"}},
+                         title);
+    engine.PrepareAll();
+    const TPreparedReport& prepared = engine.Result();
+    QVERIFY(prepared.complete);
+    QCOMPARE(prepared.skippedObjects, 0);
+    const QString all = AllTexts(prepared).join('|');
+    for (const QString& expected : {QString("澄岚仪器有限公司"), title, QString("操作员: 王五"),
+                                    QString("共 %1 页").arg(prepared.PageCount())})
+        QVERIFY2(all.contains(expected), qPrintable(expected));
+    QVERIFY2(!all.contains(QChar(0xFFFD)) && !all.contains('?'), qPrintable(all.left(300)));
+    if (number == 3) {
+        QCOMPARE(prepared.PageCount(), 4); // one client a page
+        QVERIFY(Texts(prepared, 1).join('|').contains("共 3 次维修"));
+        QVERIFY(!Texts(prepared, 0).join('|').contains("维修记录")); // no repairs, no heading
+    } else if (number == 104) {
+        QVERIFY2(all.contains("合计: 90 户"), qPrintable(all.right(200)));
+    }
 }
 
 QTEST_MAIN(TstReportEngine)

@@ -584,8 +584,11 @@ void reportoutputTest::pdf()
 {
     QFETCH(bool, complete);
     QFETCH(QString, firstFooter);
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("poppler-utils are not installed");
         QSKIP("poppler-utils are not installed");
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("报表.pdf"));
     TPreparedReport report = SampleReport();
@@ -752,8 +755,11 @@ void reportoutputTest::rtf()
 
 void reportoutputTest::xlsx()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("unzip is not installed");
         QSKIP("unzip is not installed");
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("清单.xlsx"));
     QVERIFY(ReportExport::ToXlsx(SampleReport(), path));
@@ -805,8 +811,11 @@ void reportoutputTest::xlsx()
 
 void reportoutputTest::xlsxCellsKeepWhatWasPrinted()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            QFAIL("unzip is not installed");
         QSKIP("unzip is not installed");
+    }
     TPreparedReport report;
     const quint16 font = report.FontIndex(ReportFont(QStringLiteral("AR PL UMing CN"), 9));
     TPreparedPage page;
