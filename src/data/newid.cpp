@@ -1,5 +1,7 @@
 #include "data/newid.h"
 
+#include <QSqlQuery>
+
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/recordset.h"
@@ -12,10 +14,11 @@ constexpr int MaxAttempts = 100;
 
 int NextId(TDatabase& database, const QString& table)
 {
-    TRecordSet rs(&database);
-    if (rs.Open(QStringLiteral("select max(Id) as MaxId from ") + table) == 0)
+    // Read directly, so a failure raises the server's message with the statement.
+    QSqlQuery query = database.Select(QStringLiteral("select max(Id) as MaxId from ") + table, {});
+    if (!query.next() || query.value(0).isNull())
         return 1;
-    return int(rs.DataSet()->Field(0)->AsInteger()) + 1;
+    return query.value(0).toInt() + 1;
 }
 
 int InsertWithNewId(TDatabase& database, const QString& table, const QString& insertSql,

@@ -2,31 +2,32 @@
 
 #include "data/database.h"
 #include "data/newid.h"
-#include "data/recordset.h"
+
+#include <QSqlQuery>
 
 namespace ReportStore {
 
+// Reads go straight to the database, so a failure raises the server's message with the
+// statement instead of a message box.
 QByteArray LoadTemplate(TDatabase& database, int number, QString* title)
 {
-    TRecordSet query(&database);
-    query.Open(QStringLiteral("select * from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), number)});
+    QSqlQuery query = database.Select(QStringLiteral("select * from report where Id=:Id"),
+                                      {MakeParam(QStringLiteral("Id"), number)});
     if (title)
         title->clear();
-    if (query.DataSet()->IsEmpty())
+    if (!query.next())
         return {};
-    query.DataSet()->First();
     if (title)
-        *title = query.FieldByName(QStringLiteral("Title"))->AsString();
-    return query.FieldByName(QStringLiteral("Fr3File"))->Value().toByteArray();
+        *title = query.value(QStringLiteral("Title")).toString();
+    return query.value(QStringLiteral("Fr3File")).toByteArray();
 }
 
 void SaveTemplate(TDatabase& database, int number, const QByteArray& bytes)
 {
     const TDBParameters id{MakeParam(QStringLiteral("Id"), number)};
     const TxDBParameters blob{TxDBParameter{QStringLiteral("Fr3File"), bytes}};
-    TRecordSet query(&database);
-    query.Open(QStringLiteral("select 1 from report where Id=:Id"), id);
-    if (!query.DataSet()->IsEmpty())
+    const bool exists = database.Select(QStringLiteral("select 1 from report where Id=:Id"), id).next();
+    if (exists)
         database.Execute(QStringLiteral("update report set Fr3File=:Fr3File where Id=:Id"), id, blob);
     else
         database.Execute(QStringLiteral("insert into report (Fr3File,Id)values(:Fr3File,:Id)"), id, blob);

@@ -5,6 +5,7 @@
 #include "testdb.h"
 
 #include <QTest>
+#include <functional>
 
 // The report table on SQLite and on PostgreSQL: templates stored whole as binary values, report
 // numbers given out as the largest plus one, titles stored as typed, the supplied templates.
@@ -106,6 +107,26 @@ void TstReportStore::refusedStatementLeavesConnectionReady()
                              database.Execute("insert into report(Id,Title) values (1,'dup')"));
     ReportStore::SaveTemplate(database, 1, "next");
     QCOMPARE(ReportStore::LoadTemplate(database, 1), QByteArray("next"));
+
+    // Without the table every command fails with the server's message and its statement, and
+    // the connection goes on.
+    database.Execute("drop table report");
+    const auto fails = [&](const std::function<void()>& command, const QString& statement) {
+        try {
+            command();
+            QFAIL("no error");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message().contains(statement, Qt::CaseInsensitive), qPrintable(e.Message()));
+            QVERIFY(!e.ServerText().isEmpty());
+        }
+        TRecordSet next;
+        QCOMPARE(next.Open("select count(*) as n from client"), 1);
+    };
+    fails([&] { ReportStore::SaveTemplate(database, 1, "x"); }, "from report");
+    fails([&] { ReportStore::AddReport(database, "t", 1); }, "report");
+    fails([&] { ReportStore::RenameReport(database, 1, "t"); }, "update report set Title");
+    fails([&] { ReportStore::DeleteReport(database, 1); }, "delete from report");
+    fails([&] { ReportStore::LoadTemplate(database, 1); }, "select * from report");
 }
 
 QTEST_GUILESS_MAIN(TstReportStore)
