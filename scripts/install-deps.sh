@@ -13,7 +13,7 @@ packages=(
   xvfb xauth x11vnc qt6-translations-l10n adwaita-icon-theme
   # Fonts with TrueType outlines for the templates' Windows fonts: Song (宋体), Kai (楷体),
   # Hei (黑体) and the Latin faces metric-compatible with Arial, Times and Courier.
-  fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 fonts-dejavu-core fontconfig
+  fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 fonts-dejavu-core fontconfig libfontconfig-dev
   # pdftotext and pdfinfo: the tests read the PDFs the reports write.
   poppler-utils
 )

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -102,6 +103,29 @@ QString InstalledSpelling(const QString& family)
     return Installed().value(family.trimmed().toLower());
 }
 
+// Asks fontconfig for the face it would use for `family` in Chinese text.
+QString FontconfigMatch(const QString& family)
+{
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return {};
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.constData()));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString found;
+    FcChar8* value = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
+        found = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    if (match)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
 } // namespace
 
 namespace FontMap {
@@ -116,6 +140,10 @@ QString InstalledFamily(const QString& family)
         if (!installed.isEmpty())
             return installed;
     }
+    // None of ours is there: fontconfig's best face for the name that also covers Chinese.
+    const QString matched = FontconfigMatch(family);
+    if (!InstalledSpelling(matched).isEmpty())
+        return InstalledSpelling(matched);
     return QGuiApplication::font().family();
 }
 
