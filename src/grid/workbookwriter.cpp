@@ -27,6 +27,21 @@ bool TWorkbookWriter::Fail(const QString& message)
     return false;
 }
 
+QString NewPartFileBeside(const QString& target, QString& error)
+{
+    const QFileInfo info(target);
+    const quint32 tag = QRandomGenerator::global()->generate();
+    const QString path = info.dir().filePath(QStringLiteral(".%1.%2.part")
+                                                 .arg(info.fileName())
+                                                 .arg(tag, 8, 16, QLatin1Char('0')));
+    QFile part(path);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = part.errorString();
+        return {};
+    }
+    return path;
+}
+
 bool TWorkbookWriter::Check(int result, const QString& what)
 {
     if (result == LXW_NO_ERROR)
@@ -39,17 +54,10 @@ bool TWorkbookWriter::Open()
 {
     // The part file beside the target shows at once whether the folder takes a file, before any
     // row is written; the library then writes over it.
-    const QFileInfo target(m_path);
-    const quint32 tag = QRandomGenerator::global()->generate();
-    m_partPath = target.dir().filePath(QStringLiteral(".%1.%2.part")
-                                           .arg(target.fileName())
-                                           .arg(tag, 8, 16, QLatin1Char('0')));
-    QFile part(m_partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_partPath.clear();
-        return Fail(part.errorString());
-    }
-    part.close();
+    QString error;
+    m_partPath = NewPartFileBeside(m_path, error);
+    if (m_partPath.isEmpty())
+        return Fail(error);
     const QByteArray name = QFile::encodeName(m_partPath);
     // The sheets' rows go through temporary files beside the workbook: /tmp may be held in
     // memory, which a million rows must not fill.

@@ -18,6 +18,11 @@ struct lxw_format;
 // first failure the writer refuses the rest, and Finish() answers false with Error() saying what
 // went wrong. The workbook is assembled beside the target and moved into place only when it is
 // complete, so a failed or abandoned export leaves an existing file as it was.
+// Creates an empty part file beside `target` under a fresh name and returns its path, so a
+// workbook is put together there and moved over the target only when whole; creating it first
+// shows at once whether the folder takes files. On failure returns an empty path and `error`.
+QString NewPartFileBeside(const QString& target, QString& error);
+
 class TWorkbookWriter
 {
 public:

@@ -111,14 +111,7 @@ void DrawText(QPainter& painter, const TDrawOp& op, const QFont& font, const QFo
     const double ascent = ReportMetrics::Ascent(font);
     const double total = lineHeight * double(lines.size());
 
-    double top = op.y;
-    if (op.vAlign == 1)
-        top = op.y + (op.h - total) / 2;
-    else if (op.vAlign == 2)
-        top = op.y + op.h - total;
-    // Lines that do not all fit start at the top, so the first ones are the ones kept.
-    if (lines.size() > 1 && total > op.h)
-        top = op.y;
+    const double top = TextBlockTop(op, lineHeight, int(lines.size()));
 
     std::vector<double> widths;
     widths.reserve(size_t(lines.size()));

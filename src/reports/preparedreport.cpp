@@ -47,3 +47,15 @@ QString ResolvePageMarks(const QString& text, int pageNumber, int totalPages)
     result.replace(TotalPagesMark, total);
     return result;
 }
+
+double TextBlockTop(const TDrawOp& op, double lineHeight, int lines)
+{
+    const double total = lineHeight * double(lines);
+    if (lines > 1 && total > op.h)
+        return op.y;
+    if (op.vAlign == 1)
+        return op.y + (op.h - total) / 2;
+    if (op.vAlign == 2)
+        return op.y + op.h - total;
+    return op.y;
+}

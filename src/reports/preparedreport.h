@@ -72,5 +72,9 @@ struct TPreparedReport
     qint16 NumberFormatIndex(const QString& format);
 };
 
+// Where the first of `lines` lines of `lineHeight` starts in a text operation's rectangle, by its
+// vertical alignment; lines that do not all fit start at the top, so the first ones are kept.
+double TextBlockTop(const TDrawOp& op, double lineHeight, int lines);
+
 // The text of a page-numbered text with the marks replaced.
 QString ResolvePageMarks(const QString& text, int pageNumber, int totalPages);

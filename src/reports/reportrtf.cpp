@@ -162,13 +162,7 @@ void TRtfDocument::AppendTextFrame(QByteArray& out, const TDrawOp& op, int pageN
 
     // The frame holds the lines where the renderer draws them: word processors have no vertical
     // alignment in a frame, so the offset goes into the frame's position.
-    double top = op.y;
-    if (op.vAlign == 1)
-        top = op.y + (op.h - total) / 2;
-    else if (op.vAlign == 2)
-        top = op.y + op.h - total;
-    if (lines.size() > 1 && total > op.h)
-        top = op.y;
+    const double top = TextBlockTop(op, lineHeight, int(lines.size()));
 
     double halfPoints = 18;
     if (font.pointSizeF() > 0)

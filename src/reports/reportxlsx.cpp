@@ -2,6 +2,7 @@
 // (or a few, when its texts stand at clearly different heights), the texts' left edges over the
 // whole report become the columns, and values keep their kind, so a total can be summed again.
 
+#include "grid/workbookwriter.h"
 #include "reports/reportexport.h"
 
 #include "data/errors.h"
@@ -203,17 +204,10 @@ void TSheetWriter::Open()
     // The workbook is put together beside the target and moved over it when whole, so a failed
     // or cancelled export leaves neither a broken file nor a lost older one. Creating the part
     // file first shows at once whether the folder takes files at all.
-    const QFileInfo target(m_fileName);
-    const quint32 tag = QRandomGenerator::global()->generate();
-    m_partPath = target.dir().filePath(QStringLiteral(".%1.%2.part")
-                                           .arg(target.fileName())
-                                           .arg(tag, 8, 16, QLatin1Char('0')));
-    QFile part(m_partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_partPath.clear();
-        Raise(part.errorString());
-    }
-    part.close();
+    QString error;
+    m_partPath = NewPartFileBeside(m_fileName, error);
+    if (m_partPath.isEmpty())
+        Raise(error);
     // The library's own temporary files go beside the workbook too: /tmp may be held in memory.
     m_tmpDir = QFile::encodeName(QFileInfo(m_partPath).absolutePath());
     lxw_workbook_options options = {};
