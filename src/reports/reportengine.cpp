@@ -234,6 +234,7 @@ private:
     int m_bandCounter = 0;
     int m_line = 0;           // Line#: the current row's number in its band
     bool m_inPageBreak = false;
+    int m_childDepth = 0;
     bool m_twoPass = false;
     bool m_secondPass = false;
     int m_firstPassPages = 0;
@@ -1015,6 +1016,12 @@ void TReportEngine::TImpl::PlaceBand(int bandIndex, bool allowBreak)
     m_cursor += layout.height;
     for (int id : band.resetOnPrint)
         m_accumulators[size_t(id)].Reset();
+    // A child band follows the band that names it; a chain that loops back is cut short.
+    if (band.def->child >= 0 && band.def->child != bandIndex && m_childDepth < 16) {
+        ++m_childDepth;
+        PlaceBand(band.def->child, allowBreak);
+        --m_childDepth;
+    }
 }
 
 void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, const TBandLayout& layout, double y)

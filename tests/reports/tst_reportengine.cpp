@@ -186,6 +186,15 @@ void TstReportEngine::detailRowsFollowTheirMaster()
     const TPreparedReport report = Prepare(bytes, {{"c", c.get()}, {"l", l.get(), "c", "Id", "ClientId"}});
     const QStringList expected{"甲公司", "  修1a", "  修1b", "小计 2", "乙公司", "丙公司", "  修3a", "小计 1"};
     QCOMPARE(AllTexts(report), expected);
+
+    // A child band follows each printing of the band that names it.
+    const QByteArray withChild = Template(
+        Band("TfrxMasterData", "MasterData1", 0, 20, R"(DataSet="c" Child="Child1")",
+             Memo("M", 0, 0, 300, 20, "[c.\"Name\"]")) +
+            Band("TfrxChild", "Child1", 30, 20, "", Memo("C", 0, 0, 300, 20, "附")),
+        297);
+    QCOMPARE(AllTexts(Prepare(withChild, {{"c", c.get()}})),
+             (QStringList{"甲公司", "附", "乙公司", "附", "丙公司", "附"}));
 }
 
 void TstReportEngine::growingMemoPushesTheNextBand()
