@@ -7,7 +7,7 @@ n=${1:-1000000}
 BUILD_TYPE=Release BUILD_DIR=build-release scripts/build.sh >/dev/null
 mkdir -p bench/data
 db=bench/data/clients_$n.db
-[ -f "$db" ] || build-release/bench/tesoral_datagen "$n" "$db"
+[ -f "$db" ] || build-release/bench/tesoral_datagen "$n" "$db" 2
 build-release/bench/recordset_bench "$db"
 # The client list report over 10,000 and 100,000 of the generated clients, beside LibreOffice.
 if ! command -v soffice >/dev/null; then
@@ -16,3 +16,5 @@ if ! command -v soffice >/dev/null; then
 fi
 build-release/bench/report_bench "$db" 10000
 build-release/bench/report_bench "$db" 100000
+# The summary statements, the repair query and a month of calls beside the sqlite3 shell.
+build-release/bench/summary_bench "$db" 2004
