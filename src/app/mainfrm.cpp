@@ -1,4 +1,5 @@
 #include "app/mainfrm.h"
+#include "callin/callinlistfrm.h"
 #include "reports/repset.h"
 
 #include "admin/company.h"
@@ -193,7 +194,8 @@ void TmainFrm::BuildMenus()
     toggle("N31", QStringLiteral("主体数据栏"), m_clientPanel);
     toggle("N33", QStringLiteral("状态栏"), statusBar());
     view->addSeparator();
-    AddItem(view, "N35", QStringLiteral("来电记录"))->setEnabled(false);
+    connect(AddItem(view, "N35", QStringLiteral("来电记录")), &QAction::triggered, this,
+            [this] { TCallinListFrm::Open(this); });
 
     m_outputMenu = bar->addMenu(QStringLiteral("输出(&O)"));
     m_outputMenu->setObjectName(QStringLiteral("O1"));
