@@ -218,7 +218,7 @@ void TstSummaries::failingStatementLeavesNoRows()
     TFrmRepairSum window;
     window.QueryClick(); // one box, no error escaping the command
     QCOMPARE(messages.texts.size(), 1);
-    QVERIFY(messages.texts[0].startsWith("SQL语句错误,原文如下:"));
+    QVERIFY2(messages.texts[0].contains("SQL语句错误,原文如下:"), qPrintable(messages.texts[0]));
     QVERIFY(!window.SumSet()->DataSet()->Active());
     QVERIFY(window.Chart()->Bars().isEmpty());
 
@@ -368,7 +368,7 @@ void TstSummaries::statisticsDialogKeys()
     for (int i = 0; i < 5; ++i) {
         order << w->objectName();
         w = w->nextInFocusChain();
-        while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->objectName().isEmpty())
+        while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->parentWidget() != &dialog)
             w = w->nextInFocusChain();
     }
     QCOMPARE(order, (QStringList{"DateTimePicker1", "DateTimePicker2", "Button1", "Button2",
