@@ -39,6 +39,8 @@ public slots:
     void DesignClick(); // 打印设计...
 
 protected:
+    // Ctrl+Enter queries, as "查询" does.
+    void Confirm() override { QueryClick(); }
     // Called once by the descendant's constructor; the window owns `set`.
     void Setup(const QString& caption, const QString& periodLabel, TSumSet* set, int gridNumber,
                const QString& valueField, const QString& dateField);

@@ -184,7 +184,7 @@ void TstSummaries::repairSummaryBoundsAndDeletedClients()
     QCOMPARE(window.windowTitle(), QString("维修汇总表"));
     QCOMPARE(window.Grid()->GridNumber(), 102);
     window.SetPeriod(At("2024-03-01 00:00"), At("2024-03-10 00:00"));
-    window.QueryClick();
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
     const TDataSet* shown = window.SumSet()->DataSet();
     QCOMPARE(window.Grid()->FooterText(shown->FieldByName("tQty")->Index()), QString("3"));
 }
@@ -266,6 +266,10 @@ void TstSummaries::printingHandsRowsByPerson()
              qPrintable(printed[0]));
     QCOMPARE(ds->Sort(), QString("Addr"));
     QCOMPARE(Column(ds, "Addr"), (QStringList{"A路", "B路", "C路", "D路"}));
+    // Design needs right 6.
+    window.findChild<QAction*>("N2")->trigger();
+    QVERIFY(messages.texts.last().contains("(6)"));
+    QCOMPARE(printed.size(), 1);
     QCOMPARE(window.findChild<QAction*>("N1")->text(), QString("打印"));
     QCOMPARE(window.findChild<QAction*>("N2")->text(), QString("打印设计..."));
     QVERIFY(window.findChild<QAction*>("N3")->isSeparator());
