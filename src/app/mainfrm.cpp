@@ -1,5 +1,6 @@
 #include "app/mainfrm.h"
 #include "callin/callinlistfrm.h"
+#include "reports/reportcommands.h"
 #include "reports/repset.h"
 
 #include "admin/company.h"
@@ -207,14 +208,22 @@ void TmainFrm::BuildMenus()
 
     QMenu* reports = bar->addMenu(QStringLiteral("报表(&J)"));
     reports->setObjectName(QStringLiteral("S1"));
-    AddItem(reports, "N5", QStringLiteral("维修查询"))->setEnabled(false);
+    connect(AddItem(reports, "N5", QStringLiteral("维修查询")), &QAction::triggered, this,
+            [this] { ReportCommands::OpenRepairRecord(this); });
     reports->addSeparator();
-    AddItem(reports, "N48", QStringLiteral("安装汇总表"))->setVisible(false);
-    AddItem(reports, "N2", QStringLiteral("维修汇总表"))->setVisible(false);
+    // The two summaries stay hidden, as they always were; their commands work.
+    QAction* fixSum = AddItem(reports, "N48", QStringLiteral("安装汇总表"));
+    connect(fixSum, &QAction::triggered, this, [this] { ReportCommands::OpenFixSum(this); });
+    fixSum->setVisible(false);
+    QAction* repairSum = AddItem(reports, "N2", QStringLiteral("维修汇总表"));
+    connect(repairSum, &QAction::triggered, this, [this] { ReportCommands::OpenRepairSum(this); });
+    repairSum->setVisible(false);
     reports->addSeparator();
     AddItem(reports, "N42", QStringLiteral("业务提醒"))->setVisible(false);
-    AddItem(reports, "N6", QStringLiteral("安装统计表"))->setEnabled(false);
-    AddItem(reports, "N12", QStringLiteral("维修统计表"))->setEnabled(false);
+    connect(AddItem(reports, "N6", QStringLiteral("安装统计表")), &QAction::triggered, this,
+            [this] { ReportCommands::ShowFixStatistics(this); });
+    connect(AddItem(reports, "N12", QStringLiteral("维修统计表")), &QAction::triggered, this,
+            [this] { ReportCommands::ShowRepairStatistics(this); });
 
     m_toolsMenu = bar->addMenu(QStringLiteral("工具(&T)"));
     m_toolsMenu->setObjectName(QStringLiteral("T1"));

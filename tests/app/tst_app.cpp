@@ -473,13 +473,13 @@ void TstApp::editMenuAndViewToggles()
     QVERIFY(!main.Action("N39")->isVisible());
     QVERIFY(!main.Action("N48")->isVisible());
     QVERIFY(!main.Action("N42")->isVisible());
-    QVERIFY(!main.Action("N5")->isEnabled());
     main.hide();
 }
 
 void TstApp::reportMenus()
 {
     TTestHome home;
+    TFakeMessages messages;
     TDatabase::Instance().Execute("insert into report(Id, GrpId, Title) values (106, 1, 'A&B 保修卡')");
     TDatabase::Instance().Execute("insert into report(Id, GrpId, Title) values (107, 2, '别的组')");
     TmainFrm main;
@@ -505,6 +505,44 @@ void TstApp::reportMenus()
     main.Action("N14")->trigger();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1], QString("报表管理器"));
+
+    // The statistics are modal dialogs behind right 15; the lists open further windows.
+    shown.clear();
+    CurrentOperator().LoadByLoginId("sa");
+    main.Action("N6")->trigger();
+    main.Action("N12")->trigger();
+    QCOMPARE(shown, (QStringList{"安装统计", "维修统计"}));
+    const auto windows = [] {
+        QStringList names;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() != "mainFrm")
+                names << w->objectName();
+        names.sort();
+        return names;
+    };
+    const QStringList before = windows();
+    main.Action("N35")->trigger();
+    main.Action("N35")->trigger();
+    main.Action("N5")->trigger();
+    main.Action("N48")->trigger();
+    main.Action("N2")->trigger();
+    QCOMPARE(windows().size(), before.size() + 5);
+    QVERIFY(!main.Action("N48")->isVisible() && !main.Action("N2")->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &main && w->isVisible())
+            w->close();
+    // Without right 15: the rights message, nothing opens.
+    TOperatorSet().AddOperator("li", "l", "", "", "", ",16,");
+    CurrentOperator().LoadByLoginId("li");
+    shown.clear();
+    messages.texts.clear();
+    main.Action("N6")->trigger();
+    main.Action("N5")->trigger();
+    QVERIFY(shown.isEmpty());
+    QCOMPARE(windows(), before);
+    QCOMPARE(messages.texts.size(), 2);
+    QVERIFY(messages.texts[0].contains("(15)"));
+    CurrentOperator().Clear();
 }
 
 void TstApp::guardedCommands()
