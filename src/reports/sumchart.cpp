@@ -166,7 +166,9 @@ void TSumChart::Refresh()
     m_chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
+    // Round ticks (0, 5, 10 ...), so counts never read as 15.675.
     values->setRange(0, top > 0 ? top * 1.1 : 1);
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%g"));
     m_chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
