@@ -1,25 +1,22 @@
-// The summary statements, the repair query and the call-in list's statement over a generated
-// database, a whole year as the period (a month for the calls), each beside the same statement
-// run by the database's own shell (sqlite3, or psql for a PostgreSQL connection string).
+// The summary record sets, the repair query (with its repair times) and the call-in list's
+// record set over a generated database, a whole year as the period (a month for the calls), each
+// beside the statement it ran, run by the database's own shell (sqlite3, or psql for a PostgreSQL
+// connection string; its password, if any, through PGPASSWORD).
 //
 //   summary_bench DATABASE [YEAR]
 #include "benchutil.h"
 #include "data/database.h"
 #include "data/recordset.h"
 #include "data/schema.h"
+#include "callin/callinset.h"
+#include "reports/sumset.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QUrl>
+#include <functional>
+#include <memory>
 
 namespace {
-
-struct TStatement
-{
-    const char* name;
-    QString sql;
-    const char* goal;
-};
 
 // The server's shell reading `sql` to /dev/null, best of three.
 double ShellSeconds(const TDatabase& db, const QString& sql)
@@ -40,6 +37,10 @@ double ShellSeconds(const TDatabase& db, const QString& sql)
         best = qMin(best, Seconds([&] {
             QProcess shell;
             shell.setStandardOutputFile(QProcess::nullDevice());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            if (!db.ConnectionValue("Password").isEmpty())
+                env.insert("PGPASSWORD", db.ConnectionValue("Password"));
+            shell.setProcessEnvironment(env);
             shell.start(program, args);
             shell.waitForFinished(-1);
         }));
@@ -61,48 +62,50 @@ int main(int argc, char* argv[])
     if (!db.Connect(TSchema::TargetConnectionString(args[1])))
         return 1;
     const int year = args.size() > 2 ? args[2].toInt() : 2004;
-    const QString from = db.DateLiteral(QDate(year, 1, 1));
-    const QString to = db.DateLiteral(QDate(year, 12, 31).addDays(1));
-    const QString monthFrom = db.DateLiteral(QDate(year, 6, 1));
-    const QString monthTo = db.DateLiteral(QDate(year, 6, 30).addDays(1));
-    const QList<TStatement> statements{
-        {"installation summary",
-         QString("select Fixman, Addr, MachineNo, sum(Qty) as tQty from client where FixDate>=%1 and "
-                 "FixDate<=%2 group by Fixman, Addr, MachineNo").arg(from, to),
+    const QDateTime yearFrom(QDate(year, 1, 1), QTime(0, 0)), yearTo(QDate(year, 12, 31), QTime(0, 0));
+    const QDateTime monthFrom(QDate(year, 6, 1), QTime(0, 0)), monthTo(QDate(year, 6, 30), QTime(0, 0));
+    struct TCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<TRecordSet>()> make;
+        std::function<void(TRecordSet&)> open;
+        const char* goal;
+    };
+    const auto period = [](const QDateTime& from, const QDateTime& to) {
+        return [from, to](TRecordSet& set) { static_cast<TSumSet&>(set).OpenPeriod(from, to); };
+    };
+    const QList<TCase> cases{
+        {"installation summary", [] { return std::make_unique<TFixSumSet>(); }, period(yearFrom, yearTo),
          "goal <= 1.2x the shell"},
-        {"repair summary",
-         QString("select servicing.Fixman, client.Addr, client.MachineNo, count(*) as tQty from client, "
-                 "servicing where client.Id=servicing.ClientId and servicing.FixedDate>=%1 and "
-                 "servicing.FixedDate<=%2 group by servicing.Fixman, client.Addr, client.MachineNo")
-             .arg(from, to),
+        {"repair summary", [] { return std::make_unique<TRepairSumSet>(); }, period(yearFrom, yearTo),
          "goal <= 1.2x the shell"},
-        {"repair query",
-         QString("select client.Name as ClientName, client.Addr as ClientAddr, client.MachineNo, "
-                 "servicing.* from client, servicing where client.Id=servicing.ClientId and "
-                 "servicing.FixedDate>=%1 and servicing.FixedDate<=%2 order by servicing.FixedDate")
-             .arg(from, to),
+        {"repair query", [] { return std::make_unique<TRepairRecordSet>(); }, period(yearFrom, yearTo),
          "goal <= 1.2x the shell"},
-        {"call-in list, one month",
-         QString("select * from callin where CallDate>=%1 and CallDate<=%2 order by CallDate")
-             .arg(monthFrom, monthTo),
+        {"call-in list, one month", [] { return std::make_unique<TCallinSet>(); },
+         [&](TRecordSet& set) { static_cast<TCallinSet&>(set).OpenPeriod(monthFrom, monthTo); },
          "goal < 0.2 s"},
     };
     BenchOut() << "period " << year << " on " << db.ProviderName() << Qt::endl;
-    for (const TStatement& s : statements) {
-        const QString serverSql = db.Dialect().Rewrite(s.sql).Text;
-        const double shell = ShellSeconds(db, serverSql);
+    for (const TCase& c : cases) {
         int rows = 0;
         double best = 1e9;
+        QString sql;
         for (int i = 0; i < 3; ++i) {
-            TRecordSet set;
-            best = qMin(best, Seconds([&] { rows = set.Open(s.sql); }));
+            std::unique_ptr<TRecordSet> set = c.make();
+            best = qMin(best, Seconds([&] {
+                c.open(*set);
+                rows = set->DataSet()->RecordCount();
+            }));
+            sql = set->SqlText();
         }
-        Line(s.name, best, "s",
+        // The very statement the record set ran, as the server received it.
+        const double shell = ShellSeconds(db, db.Dialect().Rewrite(sql).Text);
+        Line(c.name, best, "s",
              QString("%1 rows; shell %2 s, ratio %3 (%4)")
                  .arg(rows)
                  .arg(shell, 0, 'f', 3)
                  .arg(best / shell, 0, 'f', 2)
-                 .arg(s.goal));
+                 .arg(c.goal));
     }
     return 0;
 }

@@ -31,9 +31,12 @@ TFixSumSet::TFixSumSet(TDatabase* database, QObject* parent) : TSumSet(database,
 
 void TFixSumSet::OpenPeriod(const QDateTime& from, const QDateTime& to)
 {
-    OpenBetween(QStringLiteral("select Fixman, Addr, MachineNo, sum(Qty) as tQty from client "
+    // A client saved without an installer holds an empty text, one read from older data a null:
+    // both are "no installer" and form one group.
+    OpenBetween(QStringLiteral("select coalesce(Fixman,'') as Fixman, Addr, MachineNo, "
+                               "sum(Qty) as tQty from client "
                                "where FixDate>=%1 and FixDate<=%2 "
-                               "group by Fixman, Addr, MachineNo"),
+                               "group by coalesce(Fixman,''), Addr, MachineNo"),
                 from, to);
 }
 
@@ -48,11 +51,11 @@ TRepairSumSet::TRepairSumSet(TDatabase* database, QObject* parent) : TSumSet(dat
 
 void TRepairSumSet::OpenPeriod(const QDateTime& from, const QDateTime& to)
 {
-    OpenBetween(QStringLiteral("select servicing.Fixman, client.Addr, client.MachineNo, "
-                               "count(*) as tQty from client, servicing "
+    OpenBetween(QStringLiteral("select coalesce(servicing.Fixman,'') as Fixman, client.Addr, "
+                               "client.MachineNo, count(*) as tQty from client, servicing "
                                "where client.Id=servicing.ClientId and servicing.FixedDate>=%1 "
                                "and servicing.FixedDate<=%2 "
-                               "group by servicing.Fixman, client.Addr, client.MachineNo"),
+                               "group by coalesce(servicing.Fixman,''), client.Addr, client.MachineNo"),
                 from, to);
 }
 

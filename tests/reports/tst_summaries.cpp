@@ -138,7 +138,7 @@ void TstSummaries::installationSummary()
     AddClient(1, "张", "东路1号", "A1", 2, QDateTime(today, QTime(23, 59)));
     AddClient(2, "张", "东路1号", "A1", 3, QDateTime(first, QTime(0, 0)));
     AddClient(3, QVariant(), "西路2号", "B2", 1, QDateTime(today, QTime(8, 0)));
-    AddClient(4, QVariant(), "西路2号", "B2", 4, QDateTime(first, QTime(12, 0)));
+    AddClient(4, QString(""), "西路2号", "B2", 4, QDateTime(first, QTime(12, 0))); // saved empty
     AddClient(5, "李", "北路3号", "A1", 7, QDateTime(first.addDays(-1), QTime(12, 0)));
 
     TFrmFixSum window;
