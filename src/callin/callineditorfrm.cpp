@@ -22,15 +22,6 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name)
     memo->setTabChangesFocus(true);
     return memo;
 }
-// Memos are stored with the line breaks of the Windows workstations that share the database.
-QString Crlf(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-}
-void SetMemo(QPlainTextEdit* memo, const QString& text)
-{
-    memo->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
 } // namespace
 
 TCallinEditorFrm::TCallinEditorFrm(QWidget* parent) : TADlgFrm(parent)
@@ -111,12 +102,12 @@ void TCallinEditorFrm::SetCallDate(const QDateTime& v)
 {
     Split(v.isValid() ? v : QDateTime::currentDateTime(), m_date, m_time);
 }
-QString TCallinEditorFrm::Question() const { return Crlf(m_question); }
-void TCallinEditorFrm::SetQuestion(const QString& v) { SetMemo(m_question, v); }
-QString TCallinEditorFrm::Deals() const { return Crlf(m_deals); }
-void TCallinEditorFrm::SetDeals(const QString& v) { SetMemo(m_deals, v); }
-QString TCallinEditorFrm::Results() const { return Crlf(m_results); }
-void TCallinEditorFrm::SetResults(const QString& v) { SetMemo(m_results, v); }
+QString TCallinEditorFrm::Question() const { return StoredMemoText(m_question); }
+void TCallinEditorFrm::SetQuestion(const QString& v) { SetStoredMemoText(m_question, v); }
+QString TCallinEditorFrm::Deals() const { return StoredMemoText(m_deals); }
+void TCallinEditorFrm::SetDeals(const QString& v) { SetStoredMemoText(m_deals, v); }
+QString TCallinEditorFrm::Results() const { return StoredMemoText(m_results); }
+void TCallinEditorFrm::SetResults(const QString& v) { SetStoredMemoText(m_results, v); }
 
 TCallinEntry TCallinEditorFrm::Entry() const
 {

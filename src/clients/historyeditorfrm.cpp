@@ -22,14 +22,6 @@ QPlainTextEdit* Memo(QWidget* parent, const char* name)
     memo->setObjectName(QString::fromLatin1(name));
     return memo;
 }
-QString Crlf(const QPlainTextEdit* memo)
-{
-    return memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-}
-void SetMemo(QPlainTextEdit* memo, const QString& text)
-{
-    memo->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-}
 } // namespace
 
 TFrmServicingEditor::TFrmServicingEditor(QWidget* parent) : TADlgFrm(parent)
@@ -100,10 +92,10 @@ QDateTime TFrmServicingEditor::FixedDate() const { return Joined(m_fixedDate, m_
 void TFrmServicingEditor::SetFixedDate(const QDateTime& v) { Split(v, m_fixedDate, m_fixedTime); }
 QString TFrmServicingEditor::Fixman() const { return m_fixman->currentText(); }
 void TFrmServicingEditor::SetFixman(const QString& v) { ShowText(m_fixman, v); }
-QString TFrmServicingEditor::Reason() const { return Crlf(m_reason); }
-void TFrmServicingEditor::SetReason(const QString& v) { SetMemo(m_reason, v); }
-QString TFrmServicingEditor::Solution() const { return Crlf(m_solution); }
-void TFrmServicingEditor::SetSolution(const QString& v) { SetMemo(m_solution, v); }
+QString TFrmServicingEditor::Reason() const { return StoredMemoText(m_reason); }
+void TFrmServicingEditor::SetReason(const QString& v) { SetStoredMemoText(m_reason, v); }
+QString TFrmServicingEditor::Solution() const { return StoredMemoText(m_solution); }
+void TFrmServicingEditor::SetSolution(const QString& v) { SetStoredMemoText(m_solution, v); }
 
 TFrmVisitEditor::TFrmVisitEditor(QWidget* parent) : TADlgFrm(parent)
 {
@@ -146,7 +138,7 @@ void TFrmVisitEditor::SetVizDate(const QDateTime& v)
 }
 QString TFrmVisitEditor::Vizman() const { return m_vizman->currentText(); }
 void TFrmVisitEditor::SetVizman(const QString& v) { ShowText(m_vizman, v); }
-QString TFrmVisitEditor::VizStuff() const { return Crlf(m_stuff); }
-void TFrmVisitEditor::SetVizStuff(const QString& v) { SetMemo(m_stuff, v); }
-QString TFrmVisitEditor::VizSolution() const { return Crlf(m_solution); }
-void TFrmVisitEditor::SetVizSolution(const QString& v) { SetMemo(m_solution, v); }
+QString TFrmVisitEditor::VizStuff() const { return StoredMemoText(m_stuff); }
+void TFrmVisitEditor::SetVizStuff(const QString& v) { SetStoredMemoText(m_stuff, v); }
+QString TFrmVisitEditor::VizSolution() const { return StoredMemoText(m_solution); }
+void TFrmVisitEditor::SetVizSolution(const QString& v) { SetStoredMemoText(m_solution, v); }

@@ -60,6 +60,16 @@ QFrame* Line(QWidget* owner)
 
 } // namespace
 
+QString StoredMemoText(const QPlainTextEdit* memo)
+{
+    return memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void SetStoredMemoText(QPlainTextEdit* memo, const QString& text)
+{
+    memo->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
 QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password)
 {
     auto* edit = new QLineEdit(parent);

@@ -4,11 +4,17 @@
 #include <QWidget>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
 // A line edit with its control name; `password` shows "*" for each character.
 QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password = false);
+
+// A memo's text as stored: with the CR LF line breaks of the Windows workstations that share the
+// database; and the stored text shown in a memo.
+QString StoredMemoText(const QPlainTextEdit* memo);
+void SetStoredMemoText(QPlainTextEdit* memo, const QString& text);
 
 // The base of every window: the system font, the help command and the keys every window
 // understands: Enter moves to the next field (and confirms in the last one), Ctrl+Enter confirms,
