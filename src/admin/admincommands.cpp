@@ -2,20 +2,18 @@
 
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
+#include "admin/link.h"
 #include "admin/optioneditorfrm.h"
+#include "admin/toolsfrm.h"
 #include "data/messages.h"
-#include "data/recordset.h"
 #include "operators/operator.h"
 #include "operators/rights.h"
 #include "widgets/modal.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -60,14 +58,19 @@ void StartCalculator()
                  QStringLiteral("计算器"));
 }
 
-void RunTool(const QString& file, const QString& parameters)
+void ConfigureTools(QWidget* owner)
 {
-    if (file == QLatin1String("IEXPLORE.EXE"))
-        QDesktopServices::openUrl(QUrl::fromUserInput(parameters));
-    else if (QFileInfo(file).isExecutable() && !QFileInfo(file).isDir())
-        QProcess::startDetached(file, QProcess::splitCommand(parameters));
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    CurrentOperator().RequireRight(Rights::ToolsMenu, true);
+    TToolsFrm dialog(owner);
+    ExecModal(&dialog);
+}
+
+void RunLink(int id)
+{
+    // Read again now: the entry may have changed, or gone, since the menu was filled.
+    TLink link;
+    if (link.Load(id))
+        link.Run();
 }
 
 void FillToolsMenu(QMenu* menu, int keep)
@@ -77,16 +80,15 @@ void FillToolsMenu(QMenu* menu, int keep)
         menu->removeAction(items[i]);
         delete items[i];
     }
-    TRecordSet links;
-    links.Open(QStringLiteral("select Id, Title, lpFile, lpParameters, [Note] from link order by Id"));
+    TLinkSet links;
     TDataSet* ds = links.DataSet();
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        QAction* item = menu->addAction(links.FieldByName(QStringLiteral("Title"))->AsString());
-        item->setData(links.FieldByName(QStringLiteral("Id"))->AsInteger());
-        item->setStatusTip(links.FieldByName(QStringLiteral("Note"))->AsString());
-        const QString file = links.FieldByName(QStringLiteral("lpFile"))->AsString();
-        const QString parameters = links.FieldByName(QStringLiteral("lpParameters"))->AsString();
-        QObject::connect(item, &QAction::triggered, menu, [file, parameters] { RunTool(file, parameters); });
+        QAction* item = menu->addAction(links.TitleField->AsString());
+        const int id = int(links.IdField->AsInteger());
+        item->setData(id);
+        item->setStatusTip(links.NoteField->AsString());
+        item->setToolTip(links.NoteField->AsString());
+        QObject::connect(item, &QAction::triggered, menu, [id] { RunLink(id); });
     }
 }
 

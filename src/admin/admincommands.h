@@ -16,6 +16,9 @@ void StartCalculator();
 // Appends the user's tools (the link table) to `menu`, after removing what stands after its
 // first `keep` items.
 void FillToolsMenu(QMenu* menu, int keep);
-// Opens an address, opens a document or starts a program, as a tools-menu item says.
-void RunTool(const QString& file, const QString& parameters);
+// "配置...": the tools menu settings (right 8). Refill the menu with FillToolsMenu afterwards.
+void ConfigureTools(QWidget* owner);
+// What choosing a tools-menu item does: reads the entry `id` and opens it; nothing when it has
+// been deleted since.
+void RunLink(int id);
 } // namespace AdminCommands
