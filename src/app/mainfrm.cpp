@@ -232,7 +232,10 @@ void TmainFrm::BuildMenus()
     connect(AddItem(m_toolsMenu, "N17", QStringLiteral("计算器")), &QAction::triggered, this,
             &AdminCommands::StartCalculator);
     m_toolsMenu->addSeparator();
-    AddItem(m_toolsMenu, "N19", QStringLiteral("配置..."))->setEnabled(false);
+    connect(AddItem(m_toolsMenu, "N19", QStringLiteral("配置...")), &QAction::triggered, this, [this] {
+        AdminCommands::ConfigureTools(this);
+        RebuildToolsMenu();
+    });
     m_toolsMenu->addSeparator();
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));

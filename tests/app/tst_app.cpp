@@ -153,6 +153,7 @@ private slots:
     void mainWindowStatusAndRelogin();
     void editMenuAndViewToggles();
     void reportMenus();
+    void toolsMenuAfterConfiguring();
     void guardedCommands();
     void closeProcessing();
     void firstPrompts();
@@ -542,6 +543,30 @@ void TstApp::reportMenus()
     QCOMPARE(windows(), before);
     QCOMPARE(messages.texts.size(), 2);
     QVERIFY(messages.texts[0].contains("(15)"));
+    CurrentOperator().Clear();
+}
+
+void TstApp::toolsMenuAfterConfiguring()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+    TmainFrm main;
+    auto* tools = qobject_cast<QMenu*>(main.Action("N19")->parent());
+    QVERIFY(tools);
+    const int fixed = int(tools->actions().size());
+    // An entry added while the settings dialog is open shows once it closes.
+    QStringList shown;
+    SetModalHook([&](QDialog* d) {
+        shown << d->objectName();
+        TDatabase::Instance().Execute(
+            "insert into link(Id, Title, lpFile, lpParameters, [Note]) values (1, '计算器', 'gnome-calculator', '', '算数')");
+        return int(QDialog::Rejected);
+    });
+    main.Action("N19")->trigger();
+    QCOMPARE(shown, QStringList{"ToolsFrm"});
+    QCOMPARE(tools->actions().size(), fixed + 1);
+    QCOMPARE(tools->actions().last()->text(), QString("计算器"));
     CurrentOperator().Clear();
 }
 
