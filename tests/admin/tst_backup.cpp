@@ -237,6 +237,7 @@ void TstBackup::planBackupAndRestore()
     TDatabase::Instance().Execute("insert into operator(LoginId, Rights) values ('late', '')");
 
     TFrmBackup dialog;
+    messages.answers = {TMessageService::Ok}; // the box proposes Cancel
     dialog.RestoreFrom(file);
     QCOMPARE(messages.texts,
              QStringList({"\r\n您确定要进行数据恢复操作吗?\t", "\r\n恢复操作执行成功!"}));
@@ -306,6 +307,7 @@ void TstBackup::foreignFilesRefused()
     }
     TFrmBackup dialog;
     messages.texts.clear();
+    messages.answers = {TMessageService::Ok};
     dialog.RestoreFrom(text);
     QCOMPARE(messages.texts.size(), 2);
     QVERIFY(messages.texts[1].startsWith("\r\n"));
