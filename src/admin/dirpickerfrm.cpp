@@ -85,3 +85,8 @@ QString PickDirectory(const QString& start, QWidget* parent)
         return start;
     return picker.Directory();
 }
+
+void TDirPickerFrm::ShowHelp(const QString& topic)
+{
+    TADlgFrm::ShowHelp(topic.isEmpty() ? QStringLiteral("FrmBackup") : topic);
+}

@@ -17,6 +17,8 @@ public:
     QString Directory() const;
     void SelectDirectory(const QString& dir);
     QComboBox* Places() const { return m_places; }
+    // The picker is part of the backup settings and shares their page.
+    void ShowHelp(const QString& topic = QString()) override;
 
 private:
     void PlaceChosen(int index);

@@ -150,3 +150,8 @@ QString TFrmBackup::BackupNow()
         return {};
     }
 }
+
+void TFrmBackup::ShowHelp(const QString& topic)
+{
+    TADlgFrm::ShowHelp(topic.isEmpty() ? QStringLiteral("FrmBackup") : topic);
+}

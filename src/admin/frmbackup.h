@@ -27,6 +27,8 @@ public:
     // Makes a backup now into the directory the edit names; returns its path, empty on failure
     // (which is shown).
     QString BackupNow();
+    // The page is named after the whole window, not after it less its last three letters.
+    void ShowHelp(const QString& topic = QString()) override;
 
 private:
     void ChooseDirectory();
