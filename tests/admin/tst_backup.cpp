@@ -1,6 +1,7 @@
 #include "admin/backupcommands.h"
 #include "admin/backupper.h"
 #include "admin/backupplan.h"
+#include "admin/dirpickerfrm.h"
 #include "admin/frmbackup.h"
 #include "data/errors.h"
 #include "data/recordset.h"
@@ -35,6 +36,7 @@ private slots:
     void weeklyPlanOncePerDay();
     void foreignFilesRefused();
     void failedBackupLeavesNoFile();
+    void directoryPicker();
 };
 
 namespace {
@@ -339,6 +341,21 @@ void TstBackup::failedBackupLeavesNoFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList({"file"}));
     StoreOption(0, "after");
     QCOMPARE(OptionList(0), QString("after"));
+}
+
+void TstBackup::directoryPicker()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("sub"));
+    SetModalHook([&](QDialog* d) {
+        auto* picker = static_cast<TDirPickerFrm*>(d);
+        [&] { QCOMPARE(picker->Directory(), dir.path()); }(); // opens at the start
+        picker->SelectDirectory(dir.filePath("sub"));
+        return int(QDialog::Accepted);
+    });
+    QCOMPARE(PickDirectory(dir.path()), dir.filePath("sub"));
+    SetModalHook([](QDialog*) { return int(QDialog::Rejected); });
+    QCOMPARE(PickDirectory("/no/such/dir"), QString("/no/such/dir")); // cancelled: the start
 }
 
 int main(int argc, char* argv[])
