@@ -1,0 +1,14 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// The backup commands the main window runs.
+namespace BackupCommands {
+// "自动备份": the backup plan and the restore (right 9).
+void EditBackupPlan(QWidget* parent);
+// Carries out the stored plan: at start-up once connected (`atExit` false) and at exit before
+// the connection closes. A failed backup is shown and nothing else is affected; returns the
+// backup made, or an empty text.
+QString RunDueBackup(bool atExit);
+} // namespace BackupCommands
