@@ -1,4 +1,5 @@
 #include "app/mainfrm.h"
+#include "admin/backupcommands.h"
 #include "callin/callinlistfrm.h"
 #include "reports/reportcommands.h"
 #include "reports/repset.h"
@@ -168,7 +169,8 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "N38", QStringLiteral("操作员及权限")), &QAction::triggered, this, &TmainFrm::OperatorsClick);
     file->addSeparator();
     connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, &TmainFrm::OptionsClick);
-    AddItem(file, "N3", QStringLiteral("自动备份"))->setEnabled(false);
+    connect(AddItem(file, "N3", QStringLiteral("自动备份")), &QAction::triggered, this,
+            [this] { BackupCommands::EditBackupPlan(this); });
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();
     connect(AddItem(file, "N9", QStringLiteral("更改密码")), &QAction::triggered, this, &TmainFrm::ChangePasswordClick);
@@ -387,6 +389,9 @@ void TmainFrm::closeEvent(QCloseEvent* event)
     }
     if (prompt)
         SupportCommands::ShowFeedback(nullptr);
+    // The stored plan's backup on leaving, only after a real session.
+    if (!CurrentOperator().LoginId.isEmpty())
+        BackupCommands::RunDueBackup(true);
     TDatabase::Instance().SetConnected(false);
     event->accept();
 }

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "admin/backupcommands.h"
 
 #include "admin/company.h"
 #include "admin/companyinfofrm.h"
@@ -147,6 +148,7 @@ int TStartup::Run()
         main->close();
         return 0;
     }
+    BackupCommands::RunDueBackup(false); // the stored plan's backup of the day, if one is due
     const int code = QApplication::exec();
     TDatabase::Instance().SetConnected(false);
     return code;
