@@ -154,6 +154,7 @@ private slots:
     void editMenuAndViewToggles();
     void reportMenus();
     void toolsMenuAfterConfiguring();
+    void backupPlanCarriedOutOnLeaving();
     void guardedCommands();
     void closeProcessing();
     void firstPrompts();
@@ -567,6 +568,31 @@ void TstApp::toolsMenuAfterConfiguring()
     QCOMPARE(shown, QStringList{"ToolsFrm"});
     QCOMPARE(tools->actions().size(), fixed + 1);
     QCOMPARE(tools->actions().last()->text(), QString("计算器"));
+    CurrentOperator().Clear();
+}
+
+void TstApp::backupPlanCarriedOutOnLeaving()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    QTemporaryDir backups;
+    TDatabase::Instance().Execute("update [backup] set TypeId=1, BackDir=:D",
+                                  {MakeParam("D", backups.path() + "/")});
+    CurrentOperator().LoadByLoginId("sa");
+    {
+        TmainFrm main;
+        QStringList shown;
+        SetModalHook([&](QDialog* d) { return shown << d->objectName(), int(QDialog::Rejected); });
+        main.Action("N3")->trigger();
+        QCOMPARE(shown, QStringList{"FrmBackup"});
+        main.show();
+        main.close(); // plan 1: a backup each time the program is left
+    }
+    const QStringList files = QDir(backups.path()).entryList({"tesoral-*.bak"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(QFileInfo(backups.filePath(files[0])).size() > 0);
+    QCOMPARE(messages.texts, QStringList());
+    TDatabase::Instance().SetConnected(true);
     CurrentOperator().Clear();
 }
 
