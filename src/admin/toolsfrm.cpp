@@ -15,7 +15,10 @@ TToolsFrm::TToolsFrm(QWidget* parent) : TAInfoDlgFrm(parent)
 {
     setObjectName(QStringLiteral("ToolsFrm"));
     setWindowTitle(QStringLiteral("工具菜单设置"));
-    auto* row = new QHBoxLayout(Body());
+    auto* outer = new QVBoxLayout(Body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
+    outer->addLayout(row, 1);
     m_list = new QListWidget(Body());
     m_list->setObjectName(QStringLiteral("lbxLinks"));
     m_list->setUniformItemSizes(true);
@@ -34,10 +37,10 @@ TToolsFrm::TToolsFrm(QWidget* parent) : TAInfoDlgFrm(parent)
     }
     for (const QString& note : {QStringLiteral("要新建链接，请单击“创建新链接”按钮。"),
                                 QStringLiteral("要删除或修改项目，请先选定列表中的项目，然后单击“删除”或“属性”按钮")}) {
+        // Under the list across the window: a narrow column beside it cut the texts off.
         auto* label = new QLabel(note, Body());
         label->setWordWrap(true);
-        label->setMaximumWidth(180);
-        column->addWidget(label);
+        outer->addWidget(label);
     }
     column->addStretch();
     row->addLayout(column);
