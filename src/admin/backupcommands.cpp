@@ -10,12 +10,15 @@
 #include "operators/rights.h"
 #include "widgets/modal.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <memory>
 #include <QDateTime>
 #include <QDialog>
 
 namespace BackupCommands {
 
-void EditBackupPlan(QWidget* parent)
+bool EditBackupPlan(QWidget* parent)
 {
     CurrentOperator().RequireRight(Rights::Backup, true);
     TDatabase& database = TDatabase::Instance();
@@ -28,17 +31,30 @@ void EditBackupPlan(QWidget* parent)
         dialog.ToPlan(edited);
         try {
             edited.Save(database);
-            return;
+            return dialog.Restored();
         } catch (const EError& e) {
             ShowInfo(e.Message());
         }
     }
+    return dialog.Restored();
 }
 
 QString RunDueBackup(bool atExit)
 {
     try {
-        return Backupper::RunDuePlan(TDatabase::Instance(), atExit, QDateTime::currentDateTime());
+        // A word on screen while the backup runs, so a slow one never looks like a hang.
+        std::unique_ptr<QProgressDialog> note;
+        const auto announce = [&] {
+            if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QApplication::platformName() == QLatin1String("offscreen"))
+                return;
+            note = std::make_unique<QProgressDialog>(QStringLiteral("正在按备份计划备份数据库,请稍候..."),
+                                                     QString(), 0, 0);
+            note->setWindowTitle(MessageTitle());
+            note->setMinimumDuration(0);
+            note->show();
+            QCoreApplication::processEvents();
+        };
+        return Backupper::RunDuePlan(TDatabase::Instance(), atExit, QDateTime::currentDateTime(), announce);
     } catch (const EError& e) {
         ShowInfo(QStringLiteral("自动备份失败:\r\n") + e.Message());
         return {};

@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -41,10 +42,15 @@ void SQLiteCopy(sqlite3* from, sqlite3* to)
     if (!backup)
         throw EError(QString::fromUtf8(sqlite3_errmsg(to)));
     int rc;
+    int waits = 0;
     do {
         rc = sqlite3_backup_step(backup, -1);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        // Another workstation writing: wait for it, but not for ever (about 30 seconds).
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++waits > 600)
+                break;
             sqlite3_sleep(50);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
@@ -137,7 +143,7 @@ QString PgTool(const QString& name)
 
 // The connection's parameters go through the environment so that the password never shows in
 // the process list.
-void RunPgTool(TDatabase& database, const QString& tool, const QStringList& arguments)
+QByteArray RunPgTool(TDatabase& database, const QString& tool, const QStringList& arguments)
 {
     const TConnectionString cs(database.ConnectionString());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -160,13 +166,19 @@ void RunPgTool(TDatabase& database, const QString& tool, const QStringList& argu
     if (!process.waitForStarted())
         throw EError(QStringLiteral("无法启动 %1:%2").arg(tool, process.errorString()));
     process.closeWriteChannel();
-    process.waitForFinished(-1);
+    // A lock held elsewhere must not hang the workstation: an hour is more than any dump takes.
+    if (!process.waitForFinished(60 * 60 * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        throw EError(QStringLiteral("%1 在一小时内没有完成,已停止。").arg(tool));
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         if (text.isEmpty())
             text = QStringLiteral("%1 执行失败(退出码 %2)。").arg(tool).arg(process.exitCode());
         throw EError(text);
     }
+    return process.readAllStandardOutput();
 }
 
 // --- SQL Server --------------------------------------------------------------------------------
@@ -208,6 +220,11 @@ QString MakeBackup(TDatabase& database, const QString& dir, const QDateTime& now
     }
     if (database.Driver() != TDriverKind::SQLite && database.Driver() != TDriverKind::PostgreSQL)
         Unsupported();
+    // This workstation writes the file: the folder must be one of its own, written the way this
+    // system writes folders (a path kept from a Windows workstation names none here).
+    const QString folder = TBackupPlan::NormaliseDir(dir);
+    if (!QDir::isAbsolutePath(folder) || folder.contains(QLatin1Char('\\')))
+        throw EError(QStringLiteral("备份目录 %1 不是本机的目录,请在“备份设置与恢复”中重新选择。").arg(dir));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw EError(QStringLiteral("无法创建备份目录 %1。").arg(dir));
     // A backup cut short must never pass for a whole one: it is only renamed once complete.
@@ -251,13 +268,24 @@ void RestoreDatabase(TDatabase& database, const QString& file)
     case TDriverKind::SQLite:
         SQLiteRestore(database, file);
         return;
-    case TDriverKind::PostgreSQL:
+    case TDriverKind::PostgreSQL: {
+        // A dump of some other database would replace our tables with its own: its table of
+        // contents must hold every table of this system first.
+        const QString contents = QString::fromUtf8(
+            RunPgTool(database, QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}));
+        for (const QString& table : TSchema::SystemTables()) {
+            const QRegularExpression entry(QStringLiteral("\\bTABLE \\S+ %1 ").arg(QRegularExpression::escape(table)),
+                                           QRegularExpression::CaseInsensitiveOption);
+            if (!entry.match(contents).hasMatch())
+                throw EError(QStringLiteral("所选文件不是本系统的数据库备份(缺少表 %1),不能用来恢复。").arg(table));
+        }
         // An empty name makes pg_restore connect, and to the database PGDATABASE names.
         RunPgTool(database, QStringLiteral("pg_restore"),
                   {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
                    QStringLiteral("--if-exists"), QStringLiteral("--no-owner"),
                    QStringLiteral("--dbname="), file});
         return;
+    }
     case TDriverKind::SqlServer: {
         const QString name = CurrentSqlServerDatabase(database);
         database.Execute(QStringLiteral("use [master]"));
@@ -275,7 +303,8 @@ void RestoreDatabase(TDatabase& database, const QString& file)
     }
 }
 
-QString RunDuePlan(TDatabase& database, bool atExit, const QDateTime& now)
+QString RunDuePlan(TDatabase& database, bool atExit, const QDateTime& now,
+                   const std::function<void()>& starting)
 {
     TBackupPlan plan;
     plan.Load(database);
@@ -284,6 +313,8 @@ QString RunDuePlan(TDatabase& database, bool atExit, const QDateTime& now)
     const bool exists = plan.TypeId != TBackupPlan::AtExit && BackupExists(database, plan.BackDir, now.date());
     if (!TBackupPlan::IsDue(plan.TypeId, atExit, now.date(), exists))
         return {};
+    if (starting)
+        starting();
     return MakeBackup(database, plan.BackDir, now);
 }
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class TDatabase;
 
@@ -28,7 +29,9 @@ void RestoreDatabase(TDatabase& database, const QString& file);
 
 // Carries out the stored plan at start-up (`atExit` false) or at exit, as of `now`. Returns the
 // backup made, or an empty text when none was due.
-QString RunDuePlan(TDatabase& database, bool atExit, const QDateTime& now);
+// `starting`, when given, is called just before a due backup begins (to put a note on screen).
+QString RunDuePlan(TDatabase& database, bool atExit, const QDateTime& now,
+                   const std::function<void()>& starting = {});
 
 // The SQL Server statements, names and file quoted as the server reads them.
 QString SqlServerRestoreStatement(const QString& database, const QString& file);

@@ -135,6 +135,7 @@ void TFrmBackup::RestoreFrom(const QString& file)
         Report(QStringLiteral("\r\n") + e.Message());
         return;
     }
+    m_restored = true;
     Report(QStringLiteral("\r\n恢复操作执行成功!"));
 }
 

@@ -24,6 +24,8 @@ public:
     // The restore of one chosen file: asks first, then reports success or the failure. Works at
     // once, whatever OK or Cancel does later.
     void RestoreFrom(const QString& file);
+    // True once a restore succeeded in this dialog: the windows showing data must read it again.
+    bool Restored() const { return m_restored; }
     // Makes a backup now into the directory the edit names; returns its path, empty on failure
     // (which is shown).
     QString BackupNow();
@@ -31,6 +33,7 @@ public:
     void ShowHelp(const QString& topic = QString()) override;
 
 private:
+    bool m_restored = false;
     void ChooseDirectory();
     void ChooseRestoreFile();
 

@@ -170,7 +170,14 @@ void TmainFrm::BuildMenus()
     file->addSeparator();
     connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, &TmainFrm::OptionsClick);
     connect(AddItem(file, "N3", QStringLiteral("自动备份")), &QAction::triggered, this,
-            [this] { BackupCommands::EditBackupPlan(this); });
+            [this] {
+                // After a restore the lists and menus show the restored data, not the old.
+                if (BackupCommands::EditBackupPlan(this)) {
+                    m_clientFrame->ReloadClients();
+                    RebuildReportMenus();
+                    RebuildToolsMenu();
+                }
+            });
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();
     connect(AddItem(file, "N9", QStringLiteral("更改密码")), &QAction::triggered, this, &TmainFrm::ChangePasswordClick);

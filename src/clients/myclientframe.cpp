@@ -83,6 +83,11 @@ void TMyClientFrame::ExportClients()
     ExportDataSet(m_manager->DataSet(), this);
 }
 
+void TMyClientFrame::ReloadClients()
+{
+    m_manager->OpenAll();
+}
+
 void TMyClientFrame::PrintClients(int number)
 {
     ClientCommands::PrintClients(*m_manager, number, this);

@@ -28,6 +28,8 @@ public slots:
     void FindClick();
     void ExportClients();
     void PrintClients(int number);
+    // Reads the clients again (after a restore replaced the data).
+    void ReloadClients();
     void DesignClientReports();
     void N46Click(); // 排序...
 

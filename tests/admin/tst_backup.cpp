@@ -297,6 +297,14 @@ void TstBackup::foreignFilesRefused()
             foreign.Execute("insert into t values (1)");
         }
         files << other;
+    } else { // a dump of a database without our tables (here: ours, less one table)
+        const QString partial = dir.filePath("partial.bak");
+        TDatabase::Instance().Execute("alter table link rename to link_aside");
+        const QString made = Backupper::MakeBackup(TDatabase::Instance(), dir.path() + "/",
+                                                   QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
+        TDatabase::Instance().Execute("alter table link_aside rename to link");
+        QVERIFY(QFile::rename(made, partial));
+        files << partial;
     }
     for (const QString& file : files) {
         try {
@@ -338,6 +346,17 @@ void TstBackup::failedBackupLeavesNoFile()
     SetPlan(1, "");
     QCOMPARE(BackupCommands::RunDueBackup(true), QString());
     QCOMPARE(messages.texts.size(), 2);
+    // Folders written on a Windows workstation, or relative ones, name no folder of this one:
+    // refused, instead of a file named after the whole path in the current folder.
+    for (const QString& kept : {QString("d:\\bak\\"), QString("/srv/b\\"), QString("backup/")}) {
+        SetPlan(1, kept);
+        QCOMPARE(BackupCommands::RunDueBackup(true), QString());
+        QVERIFY2(messages.texts.last().contains("不是本机的目录"), qPrintable(messages.texts.last()));
+    }
+    QVERIFY(QDir::current().entryList({"*tesoral-*"}, QDir::Files).isEmpty());
+    messages.texts.removeLast();
+    messages.texts.removeLast();
+    messages.texts.removeLast();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList({"file"}));
     StoreOption(0, "after");
     QCOMPARE(OptionList(0), QString("after"));
