@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -102,6 +103,17 @@ void TLink::Delete() const
                                   {MakeParam(QStringLiteral("Id"), Id)});
 }
 
+// A program is a compiled one or a script; on Windows-formatted mounts every file carries the
+// execute bit, and a document there must still open with its own program.
+static bool IsProgramFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head.startsWith("\x7f""ELF") || head.startsWith("#!");
+}
+
 TLinkLaunch TLink::Launch() const
 {
     if (IsWebLink())
@@ -116,7 +128,7 @@ TLinkLaunch TLink::Launch() const
     }
     if (path.isEmpty() || !info.exists())
         return {TLinkLaunch::Missing, lpFile, {}};
-    if (info.isFile() && info.isExecutable())
+    if (info.isFile() && info.isExecutable() && IsProgramFile(info.absoluteFilePath()))
         return {TLinkLaunch::Program, info.absoluteFilePath(), QProcess::splitCommand(lpParameters)};
     return {TLinkLaunch::Document, info.absoluteFilePath(), {}};
 }

@@ -190,6 +190,8 @@ void TstTools::openingAnEntry_data()
     QTest::newRow("old Windows path") << "C:\\Program Files\\Tool\\tool.exe" << "" << false
                                       << int(TLinkLaunch::Missing) << QStringList();
     QTest::newRow("document") << "DOC" << "http://" << false << int(TLinkLaunch::Document) << QStringList();
+    QTest::newRow("document with the execute bit (a Windows-formatted mount)")
+        << "EXECDOC" << "" << false << int(TLinkLaunch::Document) << QStringList();
     QTest::newRow("program, parameters split, no shell")
         << "PROGRAM" << "-a \"two words\" ;rm -rf x|y" << false << int(TLinkLaunch::Program)
         << QStringList{"-a", "two words", ";rm", "-rf", "x|y"};
@@ -204,11 +206,12 @@ void TstTools::openingAnEntry()
     QFETCH(QStringList, arguments);
     CONNECT(db);
     QTemporaryDir dir;
-    if (file == "DOC" || file == "PROGRAM") {
-        const QString path = dir.filePath(file == "DOC" ? "报告 1.pdf" : "tool.sh");
+    if (file == "DOC" || file == "PROGRAM" || file == "EXECDOC") {
+        const QString path = dir.filePath(file == "PROGRAM" ? "tool.sh" : "报告 1.pdf");
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        if (file == "PROGRAM")
+        f.write(file == "PROGRAM" ? "#!/bin/sh\necho\n" : "%PDF-1.4\n");
+        if (file != "DOC")
             f.setPermissions(f.permissions() | QFile::ExeOwner);
         file = path;
     }
