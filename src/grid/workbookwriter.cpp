@@ -156,34 +156,46 @@ bool TWorkbookWriter::Finish()
     lxw_workbook* book = m_book;
     m_book = nullptr;
     m_sheet = nullptr;
-    const lxw_error closed = workbook_close(book); // frees the workbook, also on failure
-    if (closed != LXW_NO_ERROR) {
-        QFile::remove(m_partPath);
-        return Fail(QString::fromUtf8(lxw_strerror(closed)));
-    }
-    // rename() replaces an existing file in one step: readers see the old or the new workbook.
-    const QByteArray from = QFile::encodeName(m_partPath);
-    const QByteArray to = QFile::encodeName(m_path);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(m_partPath);
-        return Fail(reason);
-    }
-    m_partPath.clear();
-    return true;
+    const QString failed = CloseWorkbookOver(book, m_partPath, m_path);
+    return failed.isEmpty() ? true : Fail(failed);
 }
 
 void TWorkbookWriter::Discard()
 {
-    if (m_book) {
-        // Closing is the one way the library lets go of its row files; the result is removed.
-        workbook_close(m_book);
-        m_book = nullptr;
-        m_sheet = nullptr;
+    DiscardWorkbook(m_book, m_sheet, m_partPath);
+}
+
+QString CloseWorkbookOver(lxw_workbook* book, QString& partPath, const QString& target)
+{
+    const QString part = partPath;
+    partPath.clear();
+    const lxw_error closed = workbook_close(book); // frees the workbook, also on failure
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(part);
+        return QString::fromUtf8(lxw_strerror(closed));
     }
-    if (!m_partPath.isEmpty()) {
-        QFile::remove(m_partPath);
-        m_partPath.clear();
+    // rename() replaces an existing file in one step.
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(target);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return reason;
+    }
+    return {};
+}
+
+void DiscardWorkbook(lxw_workbook*& book, lxw_worksheet*& sheet, QString& partPath)
+{
+    if (book) {
+        // Closing is the one way the library lets go of its files; the result is removed.
+        workbook_close(book);
+        book = nullptr;
+        sheet = nullptr;
+    }
+    if (!partPath.isEmpty()) {
+        QFile::remove(partPath);
+        partPath.clear();
     }
 }
 

@@ -22,6 +22,12 @@ struct lxw_format;
 // workbook is put together there and moved over the target only when whole; creating it first
 // shows at once whether the folder takes files. On failure returns an empty path and `error`.
 QString NewPartFileBeside(const QString& target, QString& error);
+// Closes a workbook put together in `partPath` and moves it over `target` in one step, so readers
+// see the old or the new workbook. Returns the reason on failure, with the part file removed;
+// either way the workbook is freed and `partPath` cleared.
+QString CloseWorkbookOver(lxw_workbook* book, QString& partPath, const QString& target);
+// Lets go of a workbook being written and removes its part file.
+void DiscardWorkbook(lxw_workbook*& book, lxw_worksheet*& sheet, QString& partPath);
 
 class TWorkbookWriter
 {

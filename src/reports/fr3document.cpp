@@ -2,6 +2,7 @@
 #include "data/errors.h"
 
 #include <QRegularExpression>
+#include <QUtf8StringView>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -620,17 +621,13 @@ static QString DecodeMixedUtf8(const QByteArray& body)
     out.reserve(body.size());
     qsizetype i = 0;
     const qsizetype n = body.size();
+    // The length of the valid UTF-8 character starting at `at`, 0 when there is none.
     const auto utf8Length = [&](qsizetype at) -> int {
         const uchar c = uchar(body[at]);
-        const int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (len == 0 || at + len > n || (c >= 0xE0 && c < 0xF0 ? false : c >= 0xF5))
+        const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (len == 0 || at + len > n)
             return 0;
-        for (int k = 1; k < len; ++k)
-            if ((uchar(body[at + k]) & 0xC0) != 0x80)
-                return 0;
-        QStringDecoder check(QStringDecoder::Utf8);
-        (void)check.decode(body.mid(at, len));
-        return check.hasError() ? 0 : len;
+        return QUtf8StringView(body.constData() + at, len).isValidUtf8() ? len : 0;
     };
     while (i < n) {
         const uchar c = uchar(body[i]);

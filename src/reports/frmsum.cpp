@@ -15,17 +15,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-QDateTimeEdit* DatePicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateTimeEdit(parent);
-    picker->setObjectName(QLatin1String(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
-} // namespace
-
 TFrmSum::TFrmSum(QWidget* parent) : TWinFrm(parent)
 {
     setObjectName(QStringLiteral("FrmSum"));
@@ -34,9 +23,9 @@ TFrmSum::TFrmSum(QWidget* parent) : TWinFrm(parent)
     auto* band = new QHBoxLayout;
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    DateTimePicker1 = DatePicker(this, "DateTimePicker1");
+    DateTimePicker1 = NamedDatePicker(this, "DateTimePicker1");
     auto* to = new QLabel(QStringLiteral("至"), this);
-    DateTimePicker2 = DatePicker(this, "DateTimePicker2");
+    DateTimePicker2 = NamedDatePicker(this, "DateTimePicker2");
     Button1 = new QPushButton(QStringLiteral("查询"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2 = new QPushButton(QStringLiteral("输出"), this);

@@ -13,14 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QDateTimeEdit* DatePicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateTimeEdit(parent);
-    picker->setObjectName(QLatin1String(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    return picker;
-}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -38,8 +30,8 @@ TRepFixByManFrm::TRepFixByManFrm(QWidget* parent) : TaFrm(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    DateTimePicker1 = DatePicker(this, "DateTimePicker1");
-    DateTimePicker2 = DatePicker(this, "DateTimePicker2");
+    DateTimePicker1 = NamedDatePicker(this, "DateTimePicker1");
+    DateTimePicker2 = NamedDatePicker(this, "DateTimePicker2");
     form->addRow(QStringLiteral("起始日期"), DateTimePicker1);
     form->addRow(QStringLiteral("截止日期"), DateTimePicker2);
     layout->addLayout(form);

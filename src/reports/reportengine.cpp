@@ -39,6 +39,26 @@ double SerialDays(const QDateTime& dt)
     return double(epoch.msecsTo(local)) / 86400000.0;
 }
 
+TDrawOp FillOp(double x, double y, double w, double h, const QColor& color)
+{
+    TDrawOp op;
+    op.kind = TDrawOp::Kind::Fill;
+    op.x = float(x), op.y = float(y), op.w = float(w), op.h = float(h);
+    op.color = color.rgba();
+    return op;
+}
+
+TDrawOp FrameOp(double x, double y, double w, double h, const TFrameDef& frame, int sides)
+{
+    TDrawOp op;
+    op.kind = TDrawOp::Kind::Frame;
+    op.x = float(x), op.y = float(y), op.w = float(w), op.h = float(h);
+    op.sides = quint8(sides);
+    op.penWidth = float(frame.width);
+    op.color = frame.color.rgba();
+    return op;
+}
+
 QString StripBrackets(QString text)
 {
     text = text.trimmed();
@@ -1051,23 +1071,11 @@ void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, const TBandLayout& layou
             page.ops.push_back(op);
             break;
         }
-        case TObjectKind::Shape: {
-            if (d.fill.isValid()) {
-                TDrawOp fill;
-                fill.kind = TDrawOp::Kind::Fill;
-                fill.x = float(x), fill.y = float(top), fill.w = float(d.width), fill.h = float(d.height);
-                fill.color = d.fill.rgba();
-                page.ops.push_back(fill);
-            }
-            TDrawOp op;
-            op.kind = TDrawOp::Kind::Frame;
-            op.x = float(x), op.y = float(top), op.w = float(d.width), op.h = float(d.height);
-            op.sides = ftLeft | ftRight | ftTop | ftBottom;
-            op.penWidth = float(d.frame.width);
-            op.color = d.frame.color.rgba();
-            page.ops.push_back(op);
+        case TObjectKind::Shape:
+            if (d.fill.isValid())
+                page.ops.push_back(FillOp(x, top, d.width, d.height, d.fill));
+            page.ops.push_back(FrameOp(x, top, d.width, d.height, d.frame, ftLeft | ftRight | ftTop | ftBottom));
             break;
-        }
         case TObjectKind::Picture: {
             if (o.picture >= 0) {
                 TDrawOp op;
@@ -1076,15 +1084,8 @@ void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, const TBandLayout& layou
                 op.picture = o.picture;
                 page.ops.push_back(op);
             }
-            if (d.frame.sides) {
-                TDrawOp frame;
-                frame.kind = TDrawOp::Kind::Frame;
-                frame.x = float(x), frame.y = float(top), frame.w = float(d.width), frame.h = float(d.height);
-                frame.sides = quint8(d.frame.sides);
-                frame.penWidth = float(d.frame.width);
-                frame.color = d.frame.color.rgba();
-                page.ops.push_back(frame);
-            }
+            if (d.frame.sides)
+                page.ops.push_back(FrameOp(x, top, d.width, d.height, d.frame, d.frame.sides));
             break;
         }
         case TObjectKind::Unknown:
@@ -1150,13 +1151,8 @@ void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TObjectLayout& l, 
     const QStringList& lines = l.lines;
     const QVariant& single = l.single;
     const double height = l.height;
-    if (d.fill.isValid()) {
-        TDrawOp fill;
-        fill.kind = TDrawOp::Kind::Fill;
-        fill.x = float(x), fill.y = float(y), fill.w = float(d.width), fill.h = float(height);
-        fill.color = d.fill.rgba();
-        page.ops.push_back(fill);
-    }
+    if (d.fill.isValid())
+        page.ops.push_back(FillOp(x, y, d.width, height, d.fill));
     if (!lines.isEmpty()) {
         TDrawOp op;
         op.kind = TDrawOp::Kind::Text;
@@ -1204,15 +1200,8 @@ void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TObjectLayout& l, 
         }
         page.ops.push_back(std::move(op));
     }
-    if (d.frame.sides) {
-        TDrawOp frame;
-        frame.kind = TDrawOp::Kind::Frame;
-        frame.x = float(x), frame.y = float(y), frame.w = float(d.width), frame.h = float(height);
-        frame.sides = quint8(d.frame.sides);
-        frame.penWidth = float(d.frame.width);
-        frame.color = d.frame.color.rgba();
-        page.ops.push_back(frame);
-    }
+    if (d.frame.sides)
+        page.ops.push_back(FrameOp(x, y, d.width, height, d.frame, d.frame.sides));
 }
 
 // --------------------------------------------------------------------------------------------

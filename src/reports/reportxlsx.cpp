@@ -223,16 +223,7 @@ void TSheetWriter::Open()
 
 void TSheetWriter::Discard()
 {
-    if (m_book) {
-        // Closing is the one way the library lets go of its files; the result is thrown away.
-        workbook_close(m_book);
-        m_book = nullptr;
-        m_sheet = nullptr;
-    }
-    if (!m_partPath.isEmpty()) {
-        QFile::remove(m_partPath);
-        m_partPath.clear();
-    }
+    DiscardWorkbook(m_book, m_sheet, m_partPath);
 }
 
 void TSheetWriter::Finish()
@@ -240,15 +231,9 @@ void TSheetWriter::Finish()
     lxw_workbook* book = m_book;
     m_book = nullptr;
     m_sheet = nullptr;
-    const lxw_error closed = workbook_close(book); // frees the workbook, also on failure
-    if (closed != LXW_NO_ERROR)
-        Raise(QString::fromUtf8(lxw_strerror(closed)));
-    // rename() replaces an existing file in one step.
-    const QByteArray from = QFile::encodeName(m_partPath);
-    const QByteArray to = QFile::encodeName(m_fileName);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        Raise(QString::fromLocal8Bit(std::strerror(errno)));
-    m_partPath.clear();
+    const QString failed = CloseWorkbookOver(book, m_partPath, m_fileName);
+    if (!failed.isEmpty())
+        Raise(failed);
 }
 
 lxw_format* TSheetWriter::FormatFor(const TDrawOp& op, const QString& numberFormat, bool wrap)

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -59,6 +60,15 @@ QFrame* Line(QWidget* owner)
 }
 
 } // namespace
+
+QDateTimeEdit* NamedDatePicker(QWidget* parent, const char* name)
+{
+    auto* picker = new QDateTimeEdit(QDateTime::currentDateTime(), parent);
+    picker->setObjectName(QLatin1String(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    return picker;
+}
 
 QString StoredMemoText(const QPlainTextEdit* memo)
 {

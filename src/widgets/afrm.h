@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -10,6 +11,10 @@ class QVBoxLayout;
 
 // A line edit with its control name; `password` shows "*" for each character.
 QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password = false);
+
+// A date-time picker showing the date only, with a calendar, at the current moment: the period
+// pickers of the list and statistics windows (the time of day is kept for "today, now").
+QDateTimeEdit* NamedDatePicker(QWidget* parent, const char* name);
 
 // A memo's text as stored: with the CR LF line breaks of the Windows workstations that share the
 // database; and the stored text shown in a memo.

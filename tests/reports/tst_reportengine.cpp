@@ -405,17 +405,17 @@ const char* const RepairFields = "ClientName ClientAddr MachineNo RepDate:D GoDa
 std::unique_ptr<TDataSet> Rows(const QString& fields, int count, int (*clientOf)(int) = nullptr)
 {
     auto ds = std::make_unique<TDataSet>();
-    const QStringList specs = fields.split(' ');
-    for (const QString& spec : specs) {
-        const QString name = spec.section(':', 0, 0), kind = spec.section(':', 1);
+    const QStringList columns = fields.split(' ');
+    for (const QString& column : columns) {
+        const QString name = column.section(':', 0, 0), kind = column.section(':', 1);
         ds->AddField(kind == "I" ? TFieldKind::Integer : kind == "F" ? TFieldKind::Float
                      : kind == "D" ? TFieldKind::DateTime : TFieldKind::String,
                      name, name, true, 0);
     }
     ds->BeginLoad();
     for (int r = 0; r < count; ++r) {
-        for (int c = 0; c < specs.size(); ++c) {
-            const QString name = specs[c].section(':', 0, 0), kind = specs[c].section(':', 1);
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString name = columns[c].section(':', 0, 0), kind = columns[c].section(':', 1);
             QVariant v;
             if (name == "ClientId")
                 v = clientOf ? clientOf(r) : 1;
