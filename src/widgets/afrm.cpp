@@ -250,6 +250,19 @@ bool TaFrm::HandleKey(QKeyEvent* event)
         Confirm();
         return true;
     }
+    // A date or time picker would take Tab to walk its own sections (year, month, day), so a
+    // keyboard user typing on would write into the date; here Tab goes on to the next field, as
+    // in every other control (typing moves through the sections by itself).
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & Qt::ControlModifier)) {
+        QWidget* at = focusWidget();
+        if (at && !qobject_cast<QDateTimeEdit*>(at))
+            at = at->parentWidget();
+        if (qobject_cast<QDateTimeEdit*>(at)) {
+            focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+    }
     if (enter && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) &&
         !KeepsEnter(focusWidget())) {
         if (m_enterConfirms && IsLastField(focusWidget()))

@@ -738,6 +738,13 @@ void TstApp::clientEditorTabOrder()
                               "edtOuterNo1", "edtQty1", "dtpBuyDate1", "edtInvoiceNo1", "edtSaleman1",
                               "dtpFixDate1", "dtpFixTime1", "edtFixman1", "dtpFixedDate1", "dtpFixedTime1",
                               "cmbShop1", "edtNote1", "btnVisit1", "btnServicing1", "OkBtn1"}));
+        // One Tab leaves a date picker, and Shift+Tab comes back: it never walks the date's parts,
+        // where typing on would change the date.
+        editor.findChild<QWidget*>("dtpBuyDate1")->setFocus();
+        QTest::keyClick(editor.focusWidget(), Qt::Key_Tab);
+        QVERIFY(Within(editor.focusWidget(), "edtInvoiceNo1"));
+        QTest::keyClick(editor.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(Within(editor.focusWidget(), "dtpBuyDate1"));
         // A check that fails brings the dialog back on the field at fault.
         editor.hide();
         editor.FocusColumn("Qty");
