@@ -21,12 +21,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The data: generated clients with their repairs, visits and calls, moved forward so that the
-# newest fall in the last months (the period windows open on the current month), a company
-# profile, and a password for sa so that no first-start prompt stands in the way.
+# The data: generated clients with their repairs, visits and calls, all moved forward by the same
+# number of days so that the last repair was finished today (the period windows open on the
+# current month), a company profile, and a password for sa so that no first-start prompt stands
+# in the way.
 db=$work/tesoral.db
-"$build/bench/tesoral_datagen" 150 "$db" 1 1 >/dev/null
-years=$(( $(date +%Y) - 2006 ))
+"$build/bench/tesoral_datagen" 1500 "$db" 1 0.5 >/dev/null
+days=$(sqlite3 "$db" "select cast(julianday(date('now', 'localtime')) - julianday(date(max(FixedDate))) as integer) from servicing")
 hash=$(python3 - <<'PY'
 import base64, hashlib, os
 salt = os.urandom(16)
@@ -35,12 +36,12 @@ print("pbkdf2-sha256$120000$%s$%s" % (base64.b64encode(salt).decode(), base64.b6
 PY
 )
 sqlite3 "$db" <<SQL
-update client set BuyDate=datetime(BuyDate, '+$years years'), FixDate=datetime(FixDate, '+$years years'),
-  FixedDate=datetime(FixedDate, '+$years years');
-update servicing set RepDate=datetime(RepDate, '+$years years'), GoDate=datetime(GoDate, '+$years years'),
-  FixedDate=datetime(FixedDate, '+$years years');
-update visit set VizDate=datetime(VizDate, '+$years years');
-update callin set CallDate=datetime(CallDate, '+$years years');
+update client set BuyDate=datetime(BuyDate, '+$days days'), FixDate=datetime(FixDate, '+$days days'),
+  FixedDate=datetime(FixedDate, '+$days days');
+update servicing set RepDate=datetime(RepDate, '+$days days'), GoDate=datetime(GoDate, '+$days days'),
+  FixedDate=datetime(FixedDate, '+$days days');
+update visit set VizDate=datetime(VizDate, '+$days days');
+update callin set CallDate=datetime(CallDate, '+$days days');
 update operator set [Password]='$hash', Name='系统管理员' where LoginId='sa';
 delete from Company;
 insert into Company(Id, CompanyName, Manager, Tel, Address, Zip)
@@ -58,11 +59,11 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 TESORAL_HOME=$work "$build/tesoral" >"$work/tesoral.log" 2>&1 &
 app=$!
 
-# The visible window with exactly this title, once it is there.
+# The visible window whose title is this pattern (then the program's name), once it is there.
 window() {
   local id
   for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -n 1) && [ -n "$id" ] && {
+    id=$(xdotool search --onlyvisible --name "^$1( — .*)?\$" 2>/dev/null | tail -n 1) && [ -n "$id" ] && {
       echo "$id"
       return 0
     }
@@ -84,7 +85,7 @@ type_text() {
   xdotool type --delay 60 "$1"
 }
 shot() {
-  sleep 1.5 # the window paints its rows after it maps
+  sleep "${3:-1.5}" # the window paints its rows after it maps; the preview its page pictures
   import -window "$1" "$out/$2.png"
   echo "$out/$2.png"
 }
@@ -93,25 +94,33 @@ login=$(window "登陆")
 keys "$login" Return
 type_text demo
 xdotool key Return
-main=$(window "澄岚仪器科技有限公司 - .*")
+main=$(window "澄岚仪器科技有限公司 - [^—]*")
 # No window manager to maximise it: the main window takes the screen itself.
 xdotool windowmove --sync "$main" 0 0
 xdotool windowsize --sync "$main" 1280 800
 shot "$main" main
 
+# A click on the third client puts the keyboard in the list.
+xdotool mousemove --window "$main" 300 220 click 1
+sleep 0.5
 keys "$main" ctrl+e
-editor=$(window "用户信息")
+editor=$(window "修改用户信息")
 shot "$editor" client-editor
 keys "$editor" Escape
 
 keys "$main" alt+o Return
-exporter=$(window "导出...")
+exporter=$(window "导出\\.\\.\\.")
 shot "$exporter" export
 keys "$exporter" Escape
 
 keys "$main" alt+j Return
 summary=$(window "维修查询")
-xdotool windowmove --sync "$summary" 40 40
+xdotool windowmove --sync "$summary" 0 0
+xdotool windowsize --sync "$summary" 1200 640
+# The period from the same month a year ago (the year is the part the window selects first),
+# then "查询".
+keys "$summary" $(date -d '1 year ago' +%Y | sed 's/./& /g')
+xdotool mousemove --window "$summary" 318 23 click 1
 shot "$summary" summary
 xdotool windowunmap --sync "$summary"
 
@@ -119,4 +128,4 @@ keys "$main" alt+o Down Down Return
 preview=$(window "预览 - .*")
 xdotool windowmove --sync "$preview" 0 0
 xdotool windowsize --sync "$preview" 1100 800
-shot "$preview" report
+shot "$preview" report 6
