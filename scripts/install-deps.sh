@@ -23,7 +23,7 @@ packages=(
   dpkg-dev file desktop-file-utils appstream librsvg2-bin
 )
 if [ "${1:-}" = screenshots ]; then
-  packages+=(xdotool x11-apps imagemagick)
+  packages+=(xdotool x11-apps imagemagick python3)
 fi
 
 missing=()
