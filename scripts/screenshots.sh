@@ -90,6 +90,7 @@ shot() {
   echo "$out/$2.png"
 }
 
+# The login offers sa (cfg.ini's last login): Enter goes on to the password.
 login=$(window "登陆")
 keys "$login" Return
 type_text demo
@@ -124,6 +125,8 @@ xdotool mousemove --window "$summary" 318 23 click 1
 shot "$summary" summary
 xdotool windowunmap --sync "$summary"
 
+# The output menu opens on 导出; two steps down, past 报表设计, is the first client report,
+# 客户档案: a client with the repairs made for it.
 keys "$main" alt+o Down Down Return
 preview=$(window "预览 - .*")
 xdotool windowmove --sync "$preview" 0 0
