@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QPushButton>
 #include "app/application.h"
+#include "app/commandline.h"
 #include "config/dbconfigfrm.h"
 #include "widgets/helpbrowser.h"
 #include "widgets/modal.h"
@@ -55,6 +56,7 @@
 #include <tuple>
 #include <vector>
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -172,6 +174,9 @@ private slots:
     void readableErrorClass();
     void inputMethodSwitch();
     void errorReportDialog();
+    void commandLine_data();
+    void commandLine();
+    void shippedFilesFound();
 };
 
 void TstApp::buildString()
@@ -923,6 +928,71 @@ void TstApp::errorReportDialog()
     QVERIFY(memo.contains("ExceptionDescribe：磁盘已满"));
     QCOMPARE(messages.texts.last(), QString("\r\n报告成功！我们会尽快处理并与您联系，谢谢！\t"));
     QVERIFY(server.requests.last().contains("Data=%D4%CB%D0%D0")); // GBK bytes of 运行
+}
+
+void TstApp::commandLine_data()
+{
+    using A = TCommandLine::Action;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("qtOptions");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("error"); // a word the message must hold
+
+    const auto row = [](const char* name, QStringList args, bool qt, A action, QStringList values = {},
+                        QString home = {}, bool replace = false, QString error = {}) {
+        QTest::newRow(name) << args << qt << int(action) << values << home << replace << error;
+    };
+    row("nothing starts the program", {}, false, A::Run);
+    row("home", {"--home", "/tmp/h"}, false, A::Run, {}, "/tmp/h");
+    row("home goes with a tool", {"--home", "/tmp/h", "--paths"}, false, A::Paths, {}, "/tmp/h");
+    row("version", {"--version"}, false, A::Version);
+    row("short help", {"-h"}, false, A::Help);
+    row("help wins over --replace", {"--replace", "--help"}, false, A::Help, {}, {}, true);
+    row("create", {"--create-database", "x.db"}, false, A::CreateDatabase, {"x.db"});
+    row("copy with replace", {"--copy-database", "a.db", "b.db", "--replace"}, false, A::CopyDatabase,
+        {"a.db", "b.db"}, {}, true);
+    row("Qt's options before the start", {"-platform", "offscreen", "-reverse", "--home", "h"}, true,
+        A::Run, {}, "h");
+    row("Qt's options left over", {"-platform", "offscreen"}, false, A::Error, {}, {}, false, "-platform");
+    row("unknown option", {"--hme", "h"}, true, A::Error, {}, {}, false, "--hme");
+    row("stray word", {"hello"}, true, A::Error, {}, {}, false, "hello");
+    row("missing target", {"--create-database"}, false, A::Error, {}, {}, false, "TARGET");
+    row("an option is no value", {"--copy-database", "a.db", "--replace"}, false, A::Error, {}, {}, false,
+        "SOURCE TARGET");
+    row("two actions", {"--version", "--create-database", "x.db"}, false, A::Error, {}, {}, false,
+        "--create-database");
+    row("replace alone", {"--replace"}, false, A::Error, {}, {}, false, "--copy-database");
+}
+
+void TstApp::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, qtOptions);
+    QFETCH(int, action);
+    const TCommandLine line = TCommandLine::Parse(args, qtOptions);
+    QCOMPARE(int(line.action), action);
+    if (line.action == TCommandLine::Action::Error) {
+        QFETCH(QString, error);
+        QVERIFY2(line.error.contains(error), qPrintable(line.error));
+        return;
+    }
+    QTEST(line.values, "values");
+    QTEST(line.home, "home");
+    QTEST(line.replace, "replace");
+}
+
+void TstApp::shippedFilesFound()
+{
+    // Every picture and page the windows ask for by name is where the lookup says.
+    for (const char* file : {"splash.jpg", "pictures/dbconfig.png", "help/index.htm", "help/main.htm",
+                             "readme.txt", "whatsnew.txt"})
+        QVERIFY2(QFileInfo::exists(HomeFolder::ShareFile(file)), file);
+    // The program's icon travels inside it.
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().availableSizes().size(), 6);
 }
 
 int main(int argc, char* argv[])
