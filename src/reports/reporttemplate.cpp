@@ -1,4 +1,5 @@
 #include "reports/reporttemplate.h"
+
 #include "reports/fontmap.h"
 #include "reports/fr3document.h"
 #include "data/errors.h"
@@ -7,6 +8,7 @@
 #include <QStringEncoder>
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -653,6 +655,7 @@ TReportBand ReadBand(TFr3Node* n)
     b.printOnFirstPage = Bool(n, "PrintOnFirstPage", true);
     b.printOnLastPage = Bool(n, "PrintOnLastPage", true);
     b.stretch = Bool(n, "Stretched", false);
+    b.childName = n->Attribute(QStringLiteral("Child")).trimmed();
     return b;
 }
 
@@ -671,86 +674,6 @@ void WriteBand(const TReportBand& b, TFr3Node* n)
     PutBool(n, "PrintOnFirstPage", s.printOnFirstPage, b.printOnFirstPage);
     PutBool(n, "PrintOnLastPage", s.printOnLastPage, b.printOnLastPage);
     PutBool(n, "Stretched", s.stretch, b.stretch);
-}
-
-// Rebuilds the links between the bands of a page from their vertical order.
-void LinkBands(std::vector<TReportBand>& bands)
-{
-    const int count = int(bands.size());
-    auto nextData = [&](int from) {
-        for (int j = from + 1; j < count; ++j) {
-            if (IsDataBand(bands[size_t(j)].kind))
-                return j;
-        }
-        return -1;
-    };
-    auto previous = [&](int from, auto accept) {
-        for (int j = from - 1; j >= 0; --j) {
-            if (accept(bands[size_t(j)].kind))
-                return j;
-        }
-        return -1;
-    };
-    std::vector<int> pairedFooters(size_t(count), 0);
-    for (int i = 0; i < count; ++i) {
-        TReportBand& b = bands[size_t(i)];
-        switch (b.kind) {
-        case TBandKind::Header:
-            b.dataBand = nextData(i);
-            if (b.dataBand >= 0 && bands[size_t(b.dataBand)].header < 0)
-                bands[size_t(b.dataBand)].header = i;
-            break;
-        case TBandKind::Footer:
-            b.dataBand = previous(i, IsDataBand);
-            if (b.dataBand >= 0 && bands[size_t(b.dataBand)].footer < 0)
-                bands[size_t(b.dataBand)].footer = i;
-            break;
-        case TBandKind::GroupHeader:
-            b.dataBand = nextData(i);
-            if (b.dataBand >= 0)
-                bands[size_t(b.dataBand)].groups.push_back(i);
-            break;
-        case TBandKind::GroupFooter:
-            // The nearest data band above that still has a group without its footer; its
-            // innermost open group takes this footer.
-            for (int j = i - 1; j >= 0; --j) {
-                TReportBand& d = bands[size_t(j)];
-                if (!IsDataBand(d.kind) || pairedFooters[size_t(j)] >= int(d.groups.size()))
-                    continue;
-                const int header = d.groups[d.groups.size() - 1 - size_t(pairedFooters[size_t(j)])];
-                ++pairedFooters[size_t(j)];
-                b.dataBand = j;
-                b.groupHeader = header;
-                bands[size_t(header)].groupFooter = i;
-                break;
-            }
-            break;
-        case TBandKind::DetailData:
-            b.master = previous(i, [](TBandKind k) { return k == TBandKind::MasterData; });
-            break;
-        case TBandKind::SubdetailData:
-            b.master = previous(i, [](TBandKind k) { return k == TBandKind::DetailData; });
-            break;
-        default:
-            break;
-        }
-        if (b.master >= 0)
-            bands[size_t(b.master)].details.push_back(i);
-    }
-    for (int i = 0; i < count; ++i) {
-        TReportBand& b = bands[size_t(i)];
-        const QString childName = b.node ? b.node->Attribute(QStringLiteral("Child")).trimmed()
-                                         : QString();
-        if (childName.isEmpty())
-            continue;
-        for (int j = 0; j < count; ++j) {
-            if (j != i && bands[size_t(j)].kind == TBandKind::Child
-                && bands[size_t(j)].name.compare(childName, Qt::CaseInsensitive) == 0) {
-                b.child = j;
-                break;
-            }
-        }
-    }
 }
 
 // ---- pages -------------------------------------------------------------------------------
@@ -818,6 +741,89 @@ bool IsDataBand(TBandKind kind)
            || kind == TBandKind::SubdetailData;
 }
 
+void LinkBands(std::vector<TReportBand>& bands)
+{
+    const int count = int(bands.size());
+    for (TReportBand& b : bands) {
+        b.dataBand = b.master = b.groupFooter = b.groupHeader = b.header = b.footer = b.child = -1;
+        b.groups.clear();
+        b.details.clear();
+    }
+    auto nextData = [&](int from) {
+        for (int j = from + 1; j < count; ++j) {
+            if (IsDataBand(bands[size_t(j)].kind))
+                return j;
+        }
+        return -1;
+    };
+    auto previous = [&](int from, auto accept) {
+        for (int j = from - 1; j >= 0; --j) {
+            if (accept(bands[size_t(j)].kind))
+                return j;
+        }
+        return -1;
+    };
+    std::vector<int> pairedFooters(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        TReportBand& b = bands[size_t(i)];
+        switch (b.kind) {
+        case TBandKind::Header:
+            b.dataBand = nextData(i);
+            if (b.dataBand >= 0 && bands[size_t(b.dataBand)].header < 0)
+                bands[size_t(b.dataBand)].header = i;
+            break;
+        case TBandKind::Footer:
+            b.dataBand = previous(i, IsDataBand);
+            if (b.dataBand >= 0 && bands[size_t(b.dataBand)].footer < 0)
+                bands[size_t(b.dataBand)].footer = i;
+            break;
+        case TBandKind::GroupHeader:
+            b.dataBand = nextData(i);
+            if (b.dataBand >= 0)
+                bands[size_t(b.dataBand)].groups.push_back(i);
+            break;
+        case TBandKind::GroupFooter:
+            // The nearest data band above that still has a group without its footer; its
+            // innermost open group takes this footer.
+            for (int j = i - 1; j >= 0; --j) {
+                TReportBand& d = bands[size_t(j)];
+                if (!IsDataBand(d.kind) || pairedFooters[size_t(j)] >= int(d.groups.size()))
+                    continue;
+                const int header = d.groups[d.groups.size() - 1 - size_t(pairedFooters[size_t(j)])];
+                ++pairedFooters[size_t(j)];
+                b.dataBand = j;
+                b.groupHeader = header;
+                bands[size_t(header)].groupFooter = i;
+                break;
+            }
+            break;
+        case TBandKind::DetailData:
+            b.master = previous(i, [](TBandKind k) { return k == TBandKind::MasterData; });
+            break;
+        case TBandKind::SubdetailData:
+            b.master = previous(i, [](TBandKind k) { return k == TBandKind::DetailData; });
+            break;
+        default:
+            break;
+        }
+        if (b.master >= 0)
+            bands[size_t(b.master)].details.push_back(i);
+    }
+    for (int i = 0; i < count; ++i) {
+        TReportBand& b = bands[size_t(i)];
+        const QString& childName = b.childName;
+        if (childName.isEmpty())
+            continue;
+        for (int j = 0; j < count; ++j) {
+            if (j != i && bands[size_t(j)].kind == TBandKind::Child
+                && bands[size_t(j)].name.compare(childName, Qt::CaseInsensitive) == 0) {
+                b.child = j;
+                break;
+            }
+        }
+    }
+}
+
 TReportTemplate::TReportTemplate() : TReportTemplate(Load(QByteArray(EmptyTemplate)))
 {
 }
@@ -880,6 +886,69 @@ TReportTemplate TReportTemplate::Load(const QByteArray& bytes)
     return t;
 }
 
+void TReportTemplate::Detach(TFr3Node* node)
+{
+    TFr3Node* parent = node->Parent();
+    if (!parent)
+        return;
+    // The indentation in front of the element goes with it, so deleting leaves no blank lines.
+    const int index = parent->IndexOf(node);
+    if (index > 0) {
+        TFr3Node* before = parent->Children()[size_t(index - 1)].get();
+        if (before->Type() == TFr3Node::TType::Text && before->Text().trimmed().isEmpty()
+            && (index + 1 < int(parent->Children().size())))
+            parent->RemoveChild(before);
+    }
+    m_detached.push_back(parent->RemoveChild(node));
+}
+
+// Puts `node` under `parent` when it is elsewhere: a band or an object the designer moved, or
+// one brought back by an undo after its element had been detached. It goes before `before` (an
+// element already in place) so the document keeps the model's order, or last.
+static void Adopt(TFr3Node* parent, TFr3Node* node, TFr3Node* before,
+                  std::vector<std::unique_ptr<TFr3Node>>& detached)
+{
+    if (node->Parent() == parent)
+        return;
+    std::unique_ptr<TFr3Node> owned;
+    if (node->Parent()) {
+        owned = node->Parent()->RemoveChild(node);
+    } else {
+        for (auto it = detached.begin(); it != detached.end(); ++it) {
+            if (it->get() == node) {
+                owned = std::move(*it);
+                detached.erase(it);
+                break;
+            }
+        }
+    }
+    if (!owned)
+        return;
+    const int at = before ? parent->IndexOf(before) : -1;
+    if (at < 0) {
+        parent->AddElement(std::move(owned));
+        return;
+    }
+    // Lined up like the element it goes before.
+    const TFr3Node* lead = at > 0 ? parent->Children()[size_t(at - 1)].get() : nullptr;
+    const bool indented = lead && lead->Type() == TFr3Node::TType::Text
+                          && lead->Text().trimmed().isEmpty();
+    parent->InsertChild(at, std::move(owned));
+    if (indented)
+        parent->InsertChild(at + 1, TFr3Node::NewText(lead->Text()));
+}
+
+// The first element after position `from` of `items` that already sits under `parent`.
+template <typename T>
+static TFr3Node* NextInPlace(const std::vector<T>& items, size_t from, const TFr3Node* parent)
+{
+    for (size_t i = from + 1; i < items.size(); ++i) {
+        if (items[i].node && items[i].node->Parent() == parent)
+            return items[i].node;
+    }
+    return nullptr;
+}
+
 QByteArray TReportTemplate::Save()
 {
     const TDocumentEncodingScope encoding(m_document->Encoding());
@@ -890,6 +959,30 @@ QByteArray TReportTemplate::Save()
             page.node->SetAttribute(QStringLiteral("Name"), page.name);
         }
         WritePage(page, page.node);
+
+        // Bands and objects the model no longer holds leave the document; those it holds are
+        // put where the model has them.
+        QSet<const TFr3Node*> held;
+        for (const TReportBand& band : page.bands) {
+            held.insert(band.node);
+            for (const TReportObject& object : band.objects)
+                held.insert(object.node);
+        }
+        for (TFr3Node* child : page.node->Elements()) {
+            if (IsBandElement(child->Name()) && !held.contains(child))
+                Detach(child);
+        }
+        for (size_t b = 0; b < page.bands.size(); ++b) {
+            TReportBand& band = page.bands[b];
+            if (band.node) {
+                Adopt(page.node, band.node, NextInPlace(page.bands, b, page.node), m_detached);
+                for (TFr3Node* child : band.node->Elements()) {
+                    if (!child->Name().contains(QLatin1Char('.')) && !held.contains(child))
+                        Detach(child);
+                }
+            }
+        }
+
         for (TReportBand& band : page.bands) {
             if (!band.node) {
                 band.node = page.node->AddElement(TFr3Node::NewElement(
@@ -897,7 +990,11 @@ QByteArray TReportTemplate::Save()
                 band.node->SetAttribute(QStringLiteral("Name"), band.name);
             }
             WriteBand(band, band.node);
-            for (TReportObject& object : band.objects) {
+            for (size_t i = 0; i < band.objects.size(); ++i) {
+                TReportObject& object = band.objects[i];
+                if (object.node)
+                    Adopt(band.node, object.node, NextInPlace(band.objects, i, band.node),
+                          m_detached);
                 if (!object.node) {
                     const QString cls =
                         object.className.isEmpty() ? ObjectClass(object.kind) : object.className;

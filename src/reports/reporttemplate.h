@@ -88,6 +88,7 @@ struct TReportObject
     bool stretchPicture = true;
 
     TFr3Node* node = nullptr;  // the element it was read from
+    quint32 designId = 0;      // the designer's handle on it while it runs; never stored
 };
 
 enum class TBandKind {
@@ -126,9 +127,15 @@ struct TReportBand
     std::vector<int> groups;      // data band: its group headers, outermost first
     std::vector<int> details;     // data band: the detail bands under it, in order
     int child = -1;               // any band: the child band printed after it
+    QString childName;            // the child band's name, as the template links it
 
     TFr3Node* node = nullptr;
+    quint32 designId = 0;         // the designer's handle on it while it runs; never stored
 };
+
+// Rebuilds the links between the bands of a page (data band, header, footer, groups, details,
+// child) from their order and the child names; the links set before are dropped.
+void LinkBands(std::vector<TReportBand>& bands);
 
 struct TReportPage
 {
@@ -165,6 +172,10 @@ public:
 
 private:
     explicit TReportTemplate(std::unique_ptr<TFr3Document> document);
+    void Detach(TFr3Node* node);
 
     std::unique_ptr<TFr3Document> m_document;
+    // Elements of bands and objects taken out of the model (deleted in the designer) are kept
+    // here rather than freed: an undo may bring the band or object back with its element.
+    std::vector<std::unique_ptr<TFr3Node>> m_detached;
 };

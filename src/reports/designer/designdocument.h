@@ -9,8 +9,10 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 #include <QVariant>
+#include <functional>
 
 struct TPropertyDesc;
 
@@ -50,6 +52,9 @@ public:
     // Replaces the whole template (a file opened in the designer); the history starts again and
     // the document counts as changed, so closing asks to save it.
     void ReplaceReport(TReportTemplate&& report);
+
+    // The names of the data sets the caller registered; a new master data band takes the first.
+    void SetDataSetNames(const QStringList& names);
 
     // The page shown; templates with several pages are designed one page at a time.
     int PageIndex() const { return m_page; }
@@ -153,4 +158,5 @@ private:
     int m_page = 0;
     TDesignId m_nextId = 1;
     bool m_replaced = false;
+    QStringList m_dataSetNames;
 };
