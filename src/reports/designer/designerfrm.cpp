@@ -61,6 +61,10 @@ TReportDesignerFrm::TReportDesignerFrm(TReportTemplate& report, std::vector<TRep
     // The data tree offers the template's own variables beside the caller's.
     for (const auto& variable : report.variables)
         m_variables.push_back(variable);
+    QStringList names;
+    for (const TReportData& d : m_data)
+        names << d.name;
+    m_doc->SetDataSetNames(names);
     BuildUi();
     UpdateTitle();
     UpdateZoom();

@@ -7,17 +7,6 @@
 
 class TDesignScene;
 
-// The id a band or an object had when the document last changed: the designer's only handle
-// on it (the model's own structs are reallocated by every change).
-template <class T>
-TDesignId DesignIdOf(const T& x)
-{
-    if constexpr (requires { x.designId; })
-        return x.designId;
-    else
-        return 0;
-}
-
 // A band on the canvas: the title strip above its area (at negative y) and the area, whose
 // origin is where the band's objects are placed from. Only the strip and the lower edge take
 // the mouse, so a press on the area starts a rubber band rather than selecting the band.

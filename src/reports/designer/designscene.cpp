@@ -78,7 +78,7 @@ QList<TDesignId> TDesignScene::BandIds() const
 {
     QList<TDesignId> ids;
     for (const TReportBand& b : m_doc.Page().bands)
-        ids << DesignIdOf(b);
+        ids << b.designId;
     return ids;
 }
 
@@ -87,7 +87,7 @@ QList<TDesignId> TDesignScene::ObjectIds() const
     QList<TDesignId> ids;
     for (const TReportBand& b : m_doc.Page().bands) {
         for (const TReportObject& o : b.objects)
-            ids << DesignIdOf(o);
+            ids << o.designId;
     }
     return ids;
 }
@@ -153,15 +153,15 @@ void TDesignScene::Rebuild()
     const double width = m_doc.PageWidth();
     for (size_t i = 0; i < page.bands.size(); ++i) {
         const TReportBand& b = page.bands[i];
-        const TDesignId id = DesignIdOf(b);
+        const TDesignId id = b.designId;
         auto* band = new TBandItem(b, id, m_doc.BandCaption(id), width);
         band->setPos(origin.x(), origin.y() + m_doc.BandTop(int(i)));
         addItem(band);
         m_bands.insert(id, band);
         for (const TReportObject& o : b.objects) {
-            auto* object = new TObjectItem(o, DesignIdOf(o));
+            auto* object = new TObjectItem(o, o.designId);
             object->setParentItem(band);
-            m_objects.insert(DesignIdOf(o), object);
+            m_objects.insert(o.designId, object);
         }
     }
     setSceneRect(PaperRect().adjusted(-24, -24, 24, 24));
