@@ -19,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +32,7 @@ namespace {
 
 QByteArray Template()
 {
-    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+    return QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="3.19">
   <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
     <TfrxReportTitle Name="ReportTitle1" Height="40" Top="0" Width="718">
@@ -346,7 +347,7 @@ void ReportDesignerTest::mouseOnTheCanvas_data()
     QTest::newRow("move within the band")
         << "move" << "Memo3" << QPointF(30, 2) << "MasterData1" << QRectF(350, 2, 100, 20);
     QTest::newRow("move onto another band")
-        << "move" << "Memo2" << QPointF(10, 100) << "PageFooter1" << QRectF();
+        << "move" << "Memo2" << QPointF(10, 46) << "PageFooter1" << QRectF(10, 2, 300, 20);
     QTest::newRow("resize by a corner")
         << "resize" << "Memo3" << QPointF(40, 20) << "MasterData1" << QRectF(320, 0, 140, 40);
     QTest::newRow("lower edge of a band")

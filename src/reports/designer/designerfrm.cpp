@@ -74,7 +74,9 @@ TReportDesignerFrm::TReportDesignerFrm(TReportTemplate& report, std::vector<TRep
 
 TReportDesignerFrm::~TReportDesignerFrm()
 {
-    // The views hold the document by reference: they go first.
+    // The views hold the document by reference: they go first, and without telling this
+    // window, whose inspector may already be gone when the canvas empties.
+    m_scene->disconnect(this);
     delete m_main;
     m_main = nullptr;
 }

@@ -45,6 +45,15 @@ TDesignScene::TDesignScene(TDesignDocument& document, QObject* parent)
     Rebuild();
 }
 
+TDesignScene::~TDesignScene()
+{
+    // The items go with the scene, each one leaving the selection: nobody may hear of that
+    // from a scene half gone.
+    blockSignals(true);
+    m_rebuilding = true;
+    clear();
+}
+
 QList<TDesignId> TDesignScene::SelectedObjects() const
 {
     QList<TDesignId> ids;

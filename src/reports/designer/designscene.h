@@ -20,6 +20,7 @@ class TDesignScene : public QGraphicsScene
     Q_OBJECT
 public:
     explicit TDesignScene(TDesignDocument& document, QObject* parent = nullptr);
+    ~TDesignScene() override;
 
     TDesignDocument& Document() { return m_doc; }
 
