@@ -652,6 +652,18 @@ void TReportDesignerFrm::EditText(TDesignId object)
         m_doc->SetProperty({object}, *text, editor.Text());
 }
 
+void TReportDesignerFrm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // A page wider than the window (landscape lists) opens whole in its width, from the top.
+    if (m_scene->PaperRect().width() * m_view->transform().m11() > m_view->viewport()->width())
+        m_view->FitWidth();
+    m_view->ScrollToTop();
+}
+
 // ---- closing ----
 
 bool TReportDesignerFrm::ConfirmClose()

@@ -66,6 +66,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildUi();
     void BuildActions();
@@ -96,4 +99,5 @@ private:
     QLabel* m_zoomInfo = nullptr;
     QHash<QString, QAction*> m_actions;
     QList<QAction*> m_insertActions;
+    bool m_shownOnce = false;
 };

@@ -66,6 +66,12 @@ void TDesignView::FitWidth()
         SetZoom((viewport()->width() - 2 * 24.0) / paper);
 }
 
+void TDesignView::ScrollToTop()
+{
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
 void TDesignView::wheelEvent(QWheelEvent* event)
 {
     if (event->modifiers() & Qt::ControlModifier) {

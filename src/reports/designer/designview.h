@@ -20,6 +20,7 @@ public:
     void ZoomIn();
     void ZoomOut();
     void FitWidth();
+    void ScrollToTop();
     TDesignScene* DesignScene() const { return m_scene; }
 
 signals:

@@ -282,6 +282,7 @@ TObjectInspector::TRow TObjectInspector::MakeRow(const TPropertyDesc& desc, QWid
         });
         return {d, edit, [edit](const QVariant& v) {
                     edit->setText(v.toString());
+                    edit->setCursorPosition(0);
                     edit->setPlaceholderText(v.isValid() ? QString() : QStringLiteral("（多个值）"));
                     edit->setModified(false);
                 }};
@@ -314,6 +315,7 @@ TObjectInspector::TRow TObjectInspector::MakeRow(const TPropertyDesc& desc, QWid
                     edit->setText(lines ? QString(text).replace(QStringLiteral("\r\n"),
                                                                 QStringLiteral(" ⏎ "))
                                         : text);
+                    edit->setCursorPosition(0);
                     edit->setPlaceholderText(v.isValid() ? QString() : QStringLiteral("（多个值）"));
                     edit->setModified(false);
                 }};
