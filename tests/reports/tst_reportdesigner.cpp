@@ -10,6 +10,7 @@
 #include "reports/designer/designproperties.h"
 #include "reports/designer/designscene.h"
 #include "reports/designer/designview.h"
+#include "reports/designer/expressioneditor.h"
 #include "reports/designer/objectinspector.h"
 #include "reports/previewpagesetup.h"
 #include "reports/reporttemplate.h"
@@ -169,6 +170,8 @@ private slots:
     void dropsFromTheDataTree();
     void mouseOnTheCanvas_data();
     void mouseOnTheCanvas();
+    void expressionEditorChecks_data();
+    void expressionEditorChecks();
     void closingAsks_data();
     void closingAsks();
     void filesOpenAndSaveAs();
@@ -400,6 +403,48 @@ void ReportDesignerTest::mouseOnTheCanvas()
              QRectF(before.left, before.top, before.width, before.height));
     QCOMPARE(d.BandOf(name), QStringLiteral("MasterData1"));
     QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::expressionEditorChecks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("field and literal") << QStringLiteral("客户：[d.\"Name\"]\r\n第二行") << true;
+    QTest::newRow("no expression") << QStringLiteral("合计") << true;
+    QTest::newRow("broken expression") << QStringLiteral("[d.\"Name\" +]") << false;
+    QTest::newRow("unclosed quote") << QStringLiteral("[IIF(<d.\"Qty\"> > 1, 'a)]") << false;
+}
+
+void ReportDesignerTest::expressionEditorChecks()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    TFakeMessages messages;
+    TDesigner d;
+    const TDesignId memo = d.ObjectNamed(QStringLiteral("Memo1"));
+    QString shown;
+    SetModalHook([&](QDialog* dialog) {
+        auto* editor = qobject_cast<TExpressionEditor*>(dialog);
+        if (!editor)
+            return int(QDialog::Rejected);
+        shown = editor->Text();
+        // A double-clicked row of the tree goes in at the cursor, in brackets.
+        QTreeWidgetItem* row = editor->Tree()->FindText(QStringLiteral("[d.\"Qty\"]"));
+        emit editor->Tree()->itemDoubleClicked(row, 0);
+        if (!editor->Text().endsWith(QStringLiteral("[d.\"Qty\"]")))
+            return int(QDialog::Rejected);
+        editor->SetText(text);
+        editor->Check();
+        editor->accept();
+        return editor->result();
+    });
+    d.frm.EditText(memo);
+    QCOMPARE(shown, QStringLiteral("Client list"));
+    QCOMPARE(messages.texts.size(), taken ? 1 : 2);
+    if (taken)
+        QCOMPARE(messages.texts.front(), QStringLiteral("\r\n表达式正确。\t"));
+    QCOMPARE(d.Doc().Object(memo)->text, taken ? text : QStringLiteral("Client list"));
+    QCOMPARE(d.Doc().Modified(), taken);
 }
 
 void ReportDesignerTest::closingAsks_data()

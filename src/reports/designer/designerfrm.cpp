@@ -27,6 +27,7 @@
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -658,10 +659,10 @@ void TReportDesignerFrm::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    // A page wider than the window (landscape lists) opens whole in its width, from the top.
-    if (m_scene->PaperRect().width() * m_view->transform().m11() > m_view->viewport()->width())
-        m_view->FitWidth();
+    // The page opens at true size with its top-left corner in view, where the bands' captions
+    // are; the scroll bars have their ranges once the window is laid out.
     m_view->ScrollToTop();
+    QTimer::singleShot(0, m_view, [view = m_view] { view->ScrollToTop(); });
 }
 
 // ---- closing ----

@@ -94,7 +94,9 @@ void TBandItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
     painter->drawLine(strip.bottomLeft(), strip.bottomRight());
 
     QFont font = painter->font();
-    font.setPixelSize(12);
+    // The caption stays readable when zoomed out, as far as the strip holds it.
+    const double scale = std::max(0.01, painter->worldTransform().m11());
+    font.setPixelSize(std::max(1, int(std::min(12 / scale, gap * 0.72))));
     font.setBold(isSelected());
     painter->setFont(font);
     painter->setPen(QColor(0x20, 0x30, 0x48));

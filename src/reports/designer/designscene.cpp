@@ -338,6 +338,15 @@ void TDesignScene::drawBackground(QPainter* painter, const QRectF& rect)
         }
         painter->drawPoints(points.constData(), int(points.size()));
     }
+    if (m_doc.Page().bands.empty()) {
+        painter->setPen(QColor(0x6a, 0x76, 0x86));
+        QFont font = painter->font();
+        font.setPixelSize(14);
+        painter->setFont(font);
+        painter->drawText(QRectF(printable.left(), printable.top() + 24, printable.width(), 60),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                          QStringLiteral("报表还没有波段。\n从“插入 › 波段”添加报表标题、主数据、页脚等波段。"));
+    }
     QPen margin(QColor(0x9c, 0xaa, 0xbb), 1, Qt::DashLine);
     margin.setCosmetic(true);
     painter->setPen(margin);
