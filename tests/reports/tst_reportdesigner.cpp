@@ -13,10 +13,18 @@
 #include "reports/designer/expressioneditor.h"
 #include "reports/designer/objectinspector.h"
 #include "reports/previewpagesetup.h"
+#include "reports/reportpreviewfrm.h"
 #include "reports/reporttemplate.h"
 #include "widgets/modal.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
@@ -166,6 +174,9 @@ private slots:
     void canvasShowsTheModel_data();
     void canvasShowsTheModel();
     void inspectorEditsTheSelection();
+    void inspectorRowsOfEachKind_data();
+    void inspectorRowsOfEachKind();
+    void previewShowsTheDesign();
     void dropsFromTheDataTree_data();
     void dropsFromTheDataTree();
     void mouseOnTheCanvas_data();
@@ -277,6 +288,93 @@ void ReportDesignerTest::inspectorEditsTheSelection()
     d.frm.Action(QStringLiteral("actRedo"))->trigger();
     QVERIFY(inspector->Rows().isEmpty());
     QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::inspectorRowsOfEachKind_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QVariant>("value"); // what the row is set to, as the model reads it back
+    QTest::newRow("text") << QStringLiteral("Name") << QVariant(QStringLiteral("Title"));
+    QTest::newRow("check box") << QStringLiteral("Font.Bold") << QVariant(true);
+    QTest::newRow("choice") << QStringLiteral("HAlign") << QVariant(2);
+    QTest::newRow("colour") << QStringLiteral("Color") << QVariant(QColor(Qt::yellow));
+    QTest::newRow("number") << QStringLiteral("Font.Size") << QVariant(14.0);
+    QTest::newRow("single-line memo") << QStringLiteral("Text") << QVariant(QStringLiteral("[u_Company]"));
+}
+
+void ReportDesignerTest::inspectorRowsOfEachKind()
+{
+    QFETCH(QString, row);
+    QFETCH(QVariant, value);
+    TFakeMessages messages;
+    TDesigner d;
+    const TDesignId memo = d.ObjectNamed(QStringLiteral("Memo1"));
+    d.Scene().SetSelection({memo});
+    QWidget* editor = d.frm.Inspector()->Editor(row);
+    QVERIFY(editor);
+    const TPropertyDesc* desc = FindDesignProperty(row.toLatin1().constData());
+    QVERIFY(desc);
+    const QVariant before = d.Doc().PropertyValue({memo}, *desc);
+    QVERIFY(before != value);
+
+    // Each kind of editor, worked as a user works it.
+    if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+        check->click();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setCurrentIndex(value.toInt());
+        emit combo->activated(value.toInt());
+    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+        spin->setValue(value.toDouble());
+    } else if (auto* button = qobject_cast<QToolButton*>(editor)) {
+        SetModalHook([&](QDialog* dialog) {
+            auto* colours = qobject_cast<QColorDialog*>(dialog);
+            if (!colours)
+                return int(QDialog::Rejected);
+            colours->setCurrentColor(value.value<QColor>());
+            return int(QDialog::Accepted);
+        });
+        button->menu()->actions().first()->trigger(); // 选择颜色...
+    } else {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit)
+            edit = editor->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, value.toString());
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QCOMPARE(d.Doc().PropertyValue({memo}, *desc), value);
+    d.Undo();
+    QCOMPARE(d.Doc().PropertyValue({memo}, *desc), before);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::previewShowsTheDesign()
+{
+    TFakeMessages messages;
+    TDesigner d;
+    d.frm.AddBand(TBandKind::ReportSummary);
+    bool shown = false;
+    SetModalHook([&](QDialog* dialog) {
+        auto* preview = qobject_cast<TReportPreviewFrm*>(dialog);
+        if (!preview)
+            return int(QDialog::Rejected);
+        preview->show();
+        shown = QTest::qWaitFor([&] { return !preview->Preparing(); }, 60000);
+        for (const TDrawOp& op : preview->Report().pages.front().ops)
+            shown = shown && !(op.kind == TDrawOp::Kind::Text && op.text.contains(QLatin1Char('[')));
+        const auto& ops = preview->Report().pages.front().ops;
+        shown = shown && std::any_of(ops.begin(), ops.end(), [](const TDrawOp& op) {
+                    return op.text == QLatin1String("Client 2");
+                });
+        return int(QDialog::Accepted);
+    });
+    d.frm.PreviewReport();
+    QVERIFY(shown);
+    QVERIFY(messages.texts.isEmpty());
+    // The preview prints a copy: the design's history is untouched.
+    QCOMPARE(d.Doc().UndoStack()->count(), 1);
 }
 
 void ReportDesignerTest::dropsFromTheDataTree_data()

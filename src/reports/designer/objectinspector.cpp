@@ -339,7 +339,7 @@ TObjectInspector::TRow TObjectInspector::MakeRow(const TPropertyDesc& desc, QWid
             QColorDialog dialog(button->property("color").value<QColor>(), this);
             dialog.setWindowTitle(QStringLiteral("颜色"));
             if (ExecModal(&dialog) == QDialog::Accepted)
-                Commit(*d, dialog.selectedColor());
+                Commit(*d, dialog.currentColor());
         });
         menu->addAction(QStringLiteral("无"), this, [this, d] { Commit(*d, QColor()); });
         button->setMenu(menu);
