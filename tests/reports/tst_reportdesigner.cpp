@@ -183,6 +183,7 @@ private slots:
     void mouseOnTheCanvas();
     void expressionEditorChecks_data();
     void expressionEditorChecks();
+    void keyboardOnTheCanvas();
     void closingAsks_data();
     void closingAsks();
     void filesOpenAndSaveAs();
@@ -543,6 +544,52 @@ void ReportDesignerTest::expressionEditorChecks()
         QCOMPARE(messages.texts.front(), QStringLiteral("\r\n表达式正确。\t"));
     QCOMPARE(d.Doc().Object(memo)->text, taken ? text : QStringLiteral("Client list"));
     QCOMPARE(d.Doc().Modified(), taken);
+}
+
+void ReportDesignerTest::keyboardOnTheCanvas()
+{
+    TFakeMessages messages;
+    TDesigner d;
+    QApplication::setActiveWindow(&d.frm);
+    const TDesignId memo = d.ObjectNamed(QStringLiteral("Memo3"));
+    d.Scene().SetSelection({memo});
+    QWidget* view = d.frm.View();
+    view->setFocus();
+    const double grid = TDesignScene::GridStep();
+
+    // Arrows nudge by a pixel, with Shift by the grid; the canvas keeps the selection.
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPointF at;
+    } keys[] = {
+        {Qt::Key_Right, Qt::NoModifier, {321, 0}},
+        {Qt::Key_Down, Qt::NoModifier, {321, 1}},
+        {Qt::Key_Down, Qt::ShiftModifier, {321, 1 + grid}},
+        {Qt::Key_Left, Qt::ShiftModifier, {321 - grid, 1 + grid}},
+        {Qt::Key_Up, Qt::NoModifier, {321 - grid, grid}},
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(view, k.key, k.modifiers);
+        const TReportObject* o = d.Doc().Object(memo);
+        QCOMPARE(QPointF(o->left, o->top), k.at);
+        QCOMPARE(d.Scene().Selection(), QList<TDesignId>{memo});
+    }
+    // Delete removes the selection; undo brings it back where it was.
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(!d.Doc().Object(memo));
+    QVERIFY(d.Scene().Selection().isEmpty());
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(d.Doc().Object(memo)->left, 321 - grid);
+
+    // Ctrl+Tab walks the objects; Tab leaves the canvas for the inspector and comes round again.
+    d.Scene().SetSelection({d.ObjectNamed(QStringLiteral("Memo1"))});
+    QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(d.Scene().Selection(), QList<TDesignId>{d.ObjectNamed(QStringLiteral("Memo2"))});
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(d.frm.Inspector()->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(messages.texts.isEmpty());
 }
 
 void ReportDesignerTest::closingAsks_data()

@@ -119,9 +119,6 @@ void TReportDesignerFrm::BuildUi()
     BuildActions();
     BuildMenusAndBars();
 
-    // Tab walks the data tree, the canvas and the inspector, in the order they stand.
-    QWidget::setTabOrder(m_tree, m_view);
-    QWidget::setTabOrder(m_view, m_inspector);
 
     connect(m_scene, &TDesignScene::SelectionIdsChanged, this,
             &TReportDesignerFrm::SelectionChanged);
@@ -386,6 +383,13 @@ void TReportDesignerFrm::SelectionChanged()
     }
     m_selectionInfo->setText(info);
     UpdateCommands();
+    // Tab walks the data tree, the canvas and the inspector's rows, in the order they stand;
+    // the rows change with the selection.
+    QWidget* previous = m_tree;
+    for (QWidget* next : QList<QWidget*>{m_view} + m_inspector->Editors()) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 void TReportDesignerFrm::UpdateCommands()

@@ -235,6 +235,14 @@ void TObjectInspector::EditText()
         Commit(*desc, editor.Text());
 }
 
+QList<QWidget*> TObjectInspector::Editors() const
+{
+    QList<QWidget*> editors;
+    for (const TRow& row : m_rows)
+        editors << row.editor;
+    return editors;
+}
+
 void TObjectInspector::FocusFirstRow()
 {
     if (!m_rows.empty())

@@ -33,6 +33,8 @@ public:
     void EditText();
     // The focus to the first row's editor (a band's title double-clicked on the canvas).
     void FocusFirstRow();
+    // The rows' editors in their order, for the window's tab order.
+    QList<QWidget*> Editors() const;
 
 private:
     struct TRow
