@@ -533,6 +533,11 @@ void ReportDesignerTest::expressionEditorChecks()
         if (!editor->Text().endsWith(QStringLiteral("[d.\"Qty\"]")))
             return int(QDialog::Rejected);
         editor->SetText(text);
+        const QString shots = qEnvironmentVariable("DESIGNER_SHOTS");
+        if (!shots.isEmpty()) {
+            editor->show();
+            editor->grab().save(QStringLiteral("%1/expression %2.png").arg(shots, QTest::currentDataTag()));
+        }
         editor->Check();
         editor->accept();
         return editor->result();
@@ -582,6 +587,17 @@ void ReportDesignerTest::keyboardOnTheCanvas()
     QVERIFY(d.Scene().Selection().isEmpty());
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(d.Doc().Object(memo)->left, 321 - grid);
+
+    // An object inserted by keyboard goes to the band in use.
+    const int objects = d.ObjectCount();
+    d.Scene().SetSelection({memo});
+    d.frm.Action(QStringLiteral("actInsertText"))->trigger();
+    QVERIFY(d.frm.Action(QStringLiteral("actInsertText"))->isChecked());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(d.ObjectCount(), objects + 1);
+    QCOMPARE(d.BandOf(d.Doc().Object(d.Scene().Selection().front())->name),
+             QStringLiteral("MasterData1"));
+    QVERIFY(!d.frm.Action(QStringLiteral("actInsertText"))->isChecked());
 
     // Ctrl+Tab walks the objects; Tab leaves the canvas for the inspector and comes round again.
     d.Scene().SetSelection({d.ObjectNamed(QStringLiteral("Memo1"))});

@@ -577,6 +577,24 @@ void TDesignScene::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter: {
+        if (m_insert) {
+            // Without a mouse: the object goes to the top-left corner of the band in use.
+            const QList<TDesignId> selected = Selection();
+            TDesignId band = 0;
+            if (!selected.isEmpty())
+                band = m_doc.IsBand(selected.front()) ? selected.front()
+                                                      : m_doc.BandOfObject(selected.front());
+            if (!band && !BandIds().isEmpty())
+                band = BandIds().front();
+            const TObjectKind kind = *m_insert;
+            m_insert.reset();
+            SetViewCursor(Qt::ArrowCursor);
+            if (band)
+                InsertAt(kind, QRectF(BandArea(band).topLeft(), QSizeF()));
+            emit InsertFinished();
+            event->accept();
+            return;
+        }
         const QList<TDesignId> ids = SelectedObjects();
         if (ids.size() == 1 && m_objects.value(ids.front())->Kind() == TObjectKind::Memo) {
             emit EditTextRequested(ids.front());
