@@ -93,21 +93,8 @@ int main(int argc, char* argv[])
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     TWidgetMessages messages;
     SetMessageService(&messages);
-    int code = 0;
-    try {
-        code = TStartup().Run();
-    } catch (const EAbort&) {
-    } catch (const EError& e) {
-        TApplication::ReportError(e.Message());
-        code = 1;
-    } catch (const std::exception& e) {
-        // Whatever fails while the program starts is shown, never a silent end.
-        TApplication::ReportError(QString::fromLocal8Bit(e.what()), TApplication::ErrorClass(e));
-        code = 1;
-    } catch (...) {
-        TApplication::ReportError(QStringLiteral("程序启动时发生未知错误。"), QStringLiteral("unknown"));
-        code = 1;
-    }
+    // Whatever fails while the program starts is shown, never a silent end.
+    const int code = TStartup::RunGuarded([] { return TStartup().Run(); });
     SetMessageService(nullptr);
     return code;
 }

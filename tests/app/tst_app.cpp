@@ -1,4 +1,5 @@
 #include "admin/companyinfofrm.h"
+#include "admin/tooleditorfrm.h"
 #include "widgets/afrm.h"
 #include "app/mainfrm.h"
 #include "data/keyvalue.h"
@@ -9,7 +10,10 @@
 #include "support/tipsfrm.h"
 #include "testhome.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +52,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include <QLineEdit>
 #include <QPointer>
@@ -147,6 +153,7 @@ private slots:
     void dialogFixesTheSettings();
     void portThatIsNoNumber();
     void uncaughtErrorsAreShown();
+    void startupErrorsAreShown();
     void dialogKeys();
     void helpPages();
     void toolWindowFreesItself();
@@ -301,6 +308,29 @@ void TstApp::uncaughtErrorsAreShown()
     TApplication::SetErrorReports(false);
     QCOMPARE(reports, 2); // Yes (the default answer here) opened the error report each time
     SetModalHook(nullptr);
+}
+
+void TstApp::startupErrorsAreShown()
+{
+    // Whatever the start-up throws ends in a message box and a failing exit code, never in a
+    // silent end; an abort the user chose ends quietly.
+    struct TNotStd {};
+    const std::vector<std::tuple<const char*, std::function<int()>, QString>> cases = {
+        {"EError", [] () -> int { throw EError("配置文件损坏"); }, "配置文件损坏"},
+        {"EDatabaseError", [] () -> int { throw EDatabaseError("连接中断", "server closed the connection", false); }, "连接中断"},
+        {"std::exception", [] () -> int { throw std::runtime_error("bad thing"); }, "bad thing"},
+        {"not an exception class", [] () -> int { throw TNotStd(); }, "未知错误"},
+    };
+    for (const auto& [kind, step, shown] : cases) {
+        TFakeMessages messages;
+        QVERIFY2(TStartup::RunGuarded(step) != 0, kind);
+        QCOMPARE(int(messages.texts.size()), 1);
+        QVERIFY2(messages.texts.first().contains(shown), qPrintable(kind + (": " + messages.texts.first())));
+    }
+    TFakeMessages messages;
+    QCOMPARE(TStartup::RunGuarded([] () -> int { throw EAbort(); }), 0);
+    QCOMPARE(TStartup::RunGuarded([] { return 3; }), 3);
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TstApp::dialogKeys()
@@ -475,6 +505,11 @@ void TstApp::editMenuAndViewToggles()
     QVERIFY(!main.Action("N39")->isVisible());
     QVERIFY(!main.Action("N48")->isVisible());
     QVERIFY(!main.Action("N42")->isVisible());
+    // F1 opens the main window's help page, as in every other window; Ctrl+F1 still does.
+    const QList<QKeySequence> helpKeys = main.Action("N11")->shortcuts();
+    QCOMPARE(main.Action("N11")->text(), QString("帮助文件"));
+    QVERIFY(helpKeys.contains(QKeySequence(Qt::Key_F1)));
+    QVERIFY(helpKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_F1)));
     main.hide();
 }
 
@@ -707,6 +742,7 @@ void TstApp::dialogsOpenOnTheirFirstField()
         {[] { return new TFrmVisitEditor; }, "dtpVizDate1"},
         {[] { return new TClientFinderFrm; }, "edtClientName1"},
         {[] { return new TDBConfigFrm; }, "ComboBox1"},
+        {[] { return new TToolEditorFrm; }, "edtTitle"},
     };
     for (const auto& [make, first] : cases) {
         std::unique_ptr<QDialog> dialog(make());
@@ -722,6 +758,24 @@ void TstApp::dialogsOpenOnTheirFirstField()
                 continue;
             QVERIFY2(label->buddy() || !label->isVisibleTo(dialog.get()),
                      qPrintable(dialog->objectName() + ": label " + text + " names no field"));
+        }
+        // A button names itself: a label linked to one took another control's name. And every
+        // text field is named, by a label or, where the window has none for it, for a reader.
+        QHash<QWidget*, QString> named;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            QVERIFY2(!qobject_cast<QAbstractButton*>(label->buddy()),
+                     qPrintable(dialog->objectName() + ": label " + label->text() + " names the button " +
+                                label->buddy()->objectName()));
+            named[label->buddy()] = label->text();
+        }
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (!edit->isVisibleTo(dialog.get()) || qobject_cast<QComboBox*>(edit->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                continue; // a drop-down's or a picker's own edit goes by the control's label
+            QVERIFY2(named.contains(edit) || !edit->accessibleName().isEmpty(),
+                     qPrintable(dialog->objectName() + ": " + edit->objectName() + " has no name"));
         }
         dialog->hide();
     }
