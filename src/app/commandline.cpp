@@ -66,20 +66,44 @@ TCommandLine Failure(const QString& chinese, const QString& english)
     return line;
 }
 
+// The options Qt's application object takes for itself, and how many words each uses. Only
+// these pass the first reading: anything else would reach Qt, which on a machine without a
+// display aborts before any message of ours.
+int QtOptionWords(const QString& word)
+{
+    static const QStringList withValue = {
+        QStringLiteral("-platform"),      QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),  QStringLiteral("-session"),
+        QStringLiteral("-style"),         QStringLiteral("-stylesheet"),
+        QStringLiteral("-display"),       QStringLiteral("-geometry"),
+        QStringLiteral("-title"),         QStringLiteral("-name"),
+        QStringLiteral("-visual")};
+    static const QStringList flags = {
+        QStringLiteral("-reverse"), QStringLiteral("-widgetcount"), QStringLiteral("-nograb"),
+        QStringLiteral("-dograb"),  QStringLiteral("-sync"),        QStringLiteral("-cmap"),
+        QStringLiteral("-testability")};
+    const QString name = word.section(QLatin1Char('='), 0, 0);
+    if (name.startsWith(QLatin1String("-qmljsdebugger")) || flags.contains(word))
+        return 1;
+    if (withValue.contains(name))
+        return name == word ? 2 : 1; // "-style=fusion" carries its value
+    return 0;
+}
+
 } // namespace
 
 TCommandLine TCommandLine::Parse(const QStringList& args, bool qtOptions)
 {
     TCommandLine line;
     const TOption* chosen = nullptr;
-    bool afterQtOption = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& word = args.at(i);
         const TOption* option = Find(word);
         if (!option) {
-            const bool single = word.startsWith(QLatin1Char('-')) && !word.startsWith(QLatin1String("--"));
-            if (qtOptions && (single || (afterQtOption && !word.startsWith(QLatin1Char('-'))))) {
-                afterQtOption = single;
+            if (const int words = qtOptions ? QtOptionWords(word) : 0) {
+                i += words - 1;
                 continue;
             }
             if (word.startsWith(QLatin1Char('-')))
@@ -88,7 +112,6 @@ TCommandLine TCommandLine::Parse(const QStringList& args, bool qtOptions)
             return Failure(QStringLiteral("多余的参数: %1").arg(word),
                            QStringLiteral("unexpected argument: %1").arg(word));
         }
-        afterQtOption = false;
         const int count = ValueCount(*option);
         QStringList values;
         for (int k = 1; k <= count; ++k) {

@@ -957,7 +957,9 @@ void TstApp::commandLine_data()
     row("Qt's options before the start", {"-platform", "offscreen", "-reverse", "--home", "h"}, true,
         A::Run, {}, "h");
     row("Qt's options left over", {"-platform", "offscreen"}, false, A::Error, {}, {}, false, "-platform");
+    row("Qt's option with its value joined", {"-style=fusion", "--version"}, true, A::Version);
     row("unknown option", {"--hme", "h"}, true, A::Error, {}, {}, false, "--hme");
+    row("unknown single-dash option", {"-x"}, true, A::Error, {}, {}, false, "-x");
     row("stray word", {"hello"}, true, A::Error, {}, {}, false, "hello");
     row("missing target", {"--create-database"}, false, A::Error, {}, {}, false, "TARGET");
     row("an option is no value", {"--copy-database", "a.db", "--replace"}, false, A::Error, {}, {}, false,

@@ -45,7 +45,7 @@ run() {
   env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
     "$root/usr/bin/tesoral" "$@"
 }
-run --version | grep -q 'Build' || fail "--version"
+grep -q 'Build' <<<"$(run --version)" || fail "--version"
 paths=$(run --paths)
 echo "$paths"
 grep -qx "share: $root/usr/share/tesoral" <<<"$paths" || fail "shipped files not found in the installed layout"
