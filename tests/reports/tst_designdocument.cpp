@@ -172,20 +172,37 @@ void TstDesignDocument::movingBetweenBandsAndReordering()
     QVERIFY(Outline(report).contains(QStringLiteral("Footer1:Memo2@8,1")));
     QVERIFY(Outline(report).contains(QStringLiteral("MasterData1:BarCode1@500,0")));
 
-    // The footer cannot rise above the page header's region; within the middle it can move,
-    // and the written order is the order the engine reads.
-    const TDesignId pageHeader = BandNamed(doc, QStringLiteral("PageHeader1"));
-    QVERIFY(!doc.CanMoveBand(pageHeader, -1));
-    QVERIFY(!doc.CanMoveBand(BandNamed(doc, QStringLiteral("Header1")), -1));
-    QVERIFY(!doc.CanMoveBand(footer, +1));
-    QVERIFY(doc.MoveBand(footer, -1));
-    QCOMPARE(BandNames(doc.Page()), (QStringList{"PageHeader1", "Header1", "Footer1",
-                                                 "MasterData1", "PageFooter1"}));
+    // Headers, footers and details move only with their data band, which moves with all of
+    // them past the neighbouring data band; the written order is the order the engine reads.
+    const TDesignId master = BandNamed(doc, QStringLiteral("MasterData1"));
+    const TDesignId detail = doc.AddBand(TBandKind::DetailData, master);
+    const TDesignId second = doc.AddBand(TBandKind::MasterData);
+    QCOMPARE(BandNames(doc.Page()), (QStringList{"PageHeader1", "Header1", "MasterData1",
+                                                 "DetailData1", "Footer1", "MasterData2",
+                                                 "PageFooter1"}));
+    const struct
+    {
+        const char* band;
+        int direction;
+        bool movable;
+    } rules[] = {
+        {"PageHeader1", +1, false}, {"Header1", +1, false},  {"Footer1", -1, false},
+        {"DetailData1", -1, false}, {"MasterData1", -1, false}, {"MasterData1", +1, true},
+        {"MasterData2", -1, true},  {"MasterData2", +1, false},
+    };
+    for (const auto& r : rules)
+        QVERIFY2(doc.CanMoveBand(BandNamed(doc, r.band), r.direction) == r.movable, r.band);
+    QVERIFY(!doc.MoveBand(detail, -1));
+    QVERIFY(doc.MoveBand(second, -1));
+    QCOMPARE(BandNames(doc.Page()), (QStringList{"PageHeader1", "MasterData2", "Header1",
+                                                 "MasterData1", "DetailData1", "Footer1",
+                                                 "PageFooter1"}));
+    QCOMPARE(doc.Band(master)->header, doc.BandIndex(BandNamed(doc, QStringLiteral("Header1"))));
+    QCOMPARE(doc.Band(detail)->master, doc.BandIndex(master));
     const TReportTemplate again = TReportTemplate::Load(report.Save());
     QCOMPARE(BandNames(again.pages.front()), BandNames(doc.Page()));
     doc.UndoStack()->undo();
-    QCOMPARE(BandNames(doc.Page()), (QStringList{"PageHeader1", "Header1", "MasterData1",
-                                                 "Footer1", "PageFooter1"}));
+    QCOMPARE(doc.BandIndex(second), 5);
 }
 
 void TstDesignDocument::bandPlacement_data()

@@ -501,24 +501,113 @@ TDesignId TDesignDocument::AddBand(TBandKind kind, TDesignId anchor)
 
 void TDesignDocument::RemoveBands(const QList<TDesignId>& ids) { Delete(ids); }
 
+namespace {
+
+// The bands that print with data band `d`: its header and footer, its groups with their footers,
+// its details with theirs, and the child bands of all of them. They stay together when the band
+// moves, or the links the engine prints by would change their meaning.
+std::pair<int, int> DataBlock(const std::vector<TReportBand>& bands, int d, int depth = 0)
+{
+    int first = d, last = d;
+    const auto extend = [&](int i) {
+        if (i >= 0) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    };
+    const TReportBand& b = bands[size_t(d)];
+    extend(b.header);
+    extend(b.footer);
+    for (int g : b.groups) {
+        extend(g);
+        extend(bands[size_t(g)].groupFooter);
+    }
+    if (depth < 8) {
+        for (int detail : b.details) {
+            const auto [f, l] = DataBlock(bands, detail, depth + 1);
+            extend(f);
+            extend(l);
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        int c = bands[size_t(i)].child;
+        for (int hops = 0; c >= 0 && c < int(bands.size()) && hops < 16; ++hops) {
+            extend(c);
+            c = bands[size_t(c)].child;
+        }
+    }
+    return {first, last};
+}
+
+// The range that moves when the user moves band `i`, or {-1, -1} when the band only moves with
+// its data band (headers, footers, groups and child bands that belong to one).
+std::pair<int, int> MovingBlock(const std::vector<TReportBand>& bands, int i)
+{
+    const TReportBand& b = bands[size_t(i)];
+    if (IsDataBand(b.kind))
+        return DataBlock(bands, i);
+    for (const TReportBand& other : bands) {
+        if (other.child >= 0 && &bands[size_t(other.child)] == &b)
+            return {-1, -1};
+    }
+    if (b.dataBand >= 0 || b.groupHeader >= 0)
+        return {-1, -1};
+    return {i, i};
+}
+
+// The block next to [first, last] in `direction` that the block may trade places with: a data
+// band's block at the same level (the same master), or a band belonging to no data band.
+std::pair<int, int> NeighbourBlock(const std::vector<TReportBand>& bands, int self, int first,
+                                   int last, int direction)
+{
+    const int j = direction < 0 ? first - 1 : last + 1;
+    if (j < 0 || j >= int(bands.size()) || Rank(bands[size_t(j)].kind) != 3)
+        return {-1, -1};
+    const int master = bands[size_t(self)].master;
+    for (int e = 0; e < int(bands.size()); ++e) {
+        if (e == self || !IsDataBand(bands[size_t(e)].kind) || bands[size_t(e)].master != master)
+            continue;
+        const auto block = DataBlock(bands, e);
+        if (block.first <= j && j <= block.second)
+            return (direction < 0 ? block.second == j : block.first == j) ? block
+                                                                            : std::pair{-1, -1};
+    }
+    // A band of no data band moves past, and is passed by, anything of the middle.
+    const auto single = MovingBlock(bands, j);
+    if (single.first == j && single.second == j && !IsDataBand(bands[size_t(j)].kind))
+        return single;
+    return {-1, -1};
+}
+
+} // namespace
+
 bool TDesignDocument::CanMoveBand(TDesignId id, int direction) const
 {
-    const int i = BandIndex(id);
-    const int j = i + (direction < 0 ? -1 : 1);
     const auto& bands = Page().bands;
-    if (i < 0 || j < 0 || j >= int(bands.size()))
+    const int i = BandIndex(id);
+    if (i < 0 || Rank(bands[size_t(i)].kind) != 3)
         return false;
-    return Rank(bands[size_t(i)].kind) == Rank(bands[size_t(j)].kind);
+    const auto [first, last] = MovingBlock(bands, i);
+    if (first < 0)
+        return false;
+    return NeighbourBlock(bands, i, first, last, direction).first >= 0;
 }
 
 bool TDesignDocument::MoveBand(TDesignId id, int direction)
 {
     if (!CanMoveBand(id, direction))
         return false;
+    const auto& bands = Page().bands;
     const int i = BandIndex(id);
-    const int j = i + (direction < 0 ? -1 : 1);
-    Change(direction < 0 ? QStringLiteral("波段上移") : QStringLiteral("波段下移"),
-           [&] { std::swap(Page().bands[size_t(i)], Page().bands[size_t(j)]); });
+    const auto block = MovingBlock(bands, i);
+    const auto other = NeighbourBlock(bands, i, block.first, block.second, direction);
+    const int from = std::min(block.first, other.first);
+    const int middle = direction < 0 ? block.first : other.first;
+    const int to = std::max(block.second, other.second) + 1;
+    Change(direction < 0 ? QStringLiteral("波段上移") : QStringLiteral("波段下移"), [&] {
+        auto& list = Page().bands;
+        std::rotate(list.begin() + from, list.begin() + middle, list.begin() + to);
+    });
     return true;
 }
 

@@ -131,6 +131,9 @@ std::vector<TPropertyDesc> MakeTable()
     add({"Font.Underline", QStringLiteral("下划线"), font, T::Bool, {}, MemoOnly, nullptr,
          [](const TReportObject& o) -> QVariant { return o.font.underline; },
          [](TReportObject& o, const QVariant& v) { o.font.underline = v.toBool(); }});
+    add({"Font.StrikeOut", QStringLiteral("删除线"), font, T::Bool, {}, MemoOnly, nullptr,
+         [](const TReportObject& o) -> QVariant { return o.font.strikeOut; },
+         [](TReportObject& o, const QVariant& v) { o.font.strikeOut = v.toBool(); }});
     add({"Font.Color", QStringLiteral("文字颜色"), font, T::Color, {}, MemoOnly, nullptr,
          [](const TReportObject& o) -> QVariant { return o.font.color; },
          [](TReportObject& o, const QVariant& v) {
@@ -148,6 +151,10 @@ std::vector<TPropertyDesc> MakeTable()
     add({"DisplayFormat.FormatStr", QStringLiteral("格式"), format, T::Text, {}, MemoOnly, nullptr,
          [](const TReportObject& o) -> QVariant { return o.format.formatStr; },
          [](TReportObject& o, const QVariant& v) { o.format.formatStr = v.toString(); }});
+    add({"DisplayFormat.DecimalSeparator", QStringLiteral("小数点"), format, T::Text, {}, MemoOnly,
+         nullptr,
+         [](const TReportObject& o) -> QVariant { return o.format.decimalSeparator; },
+         [](TReportObject& o, const QVariant& v) { o.format.decimalSeparator = v.toString().left(1); }});
     add({"HideZeros", QStringLiteral("不显示零"), format, T::Bool, {}, MemoOnly, nullptr,
          [](const TReportObject& o) -> QVariant { return o.hideZeros; },
          [](TReportObject& o, const QVariant& v) { o.hideZeros = v.toBool(); }});
@@ -214,7 +221,8 @@ std::vector<TPropertyDesc> MakeTable()
     add({"PrintOnLastPage", QStringLiteral("末页打印"), band, T::Bool, {}, nullptr, PageBand,
          nullptr, nullptr, [](const TReportBand& b) -> QVariant { return b.printOnLastPage; },
          [](TReportBand& b, const QVariant& v) { b.printOnLastPage = v.toBool(); }});
-    add({"Stretched", QStringLiteral("随内容增高"), band, T::Bool, {}, nullptr, AnyBand, nullptr,
+    // Bands store this under the same attribute name as pictures; the row's key must be unique.
+    add({"Band.Stretched", QStringLiteral("随内容增高"), band, T::Bool, {}, nullptr, AnyBand, nullptr,
          nullptr, [](const TReportBand& b) -> QVariant { return b.stretch; },
          [](TReportBand& b, const QVariant& v) { b.stretch = v.toBool(); }});
     return t;
