@@ -539,7 +539,7 @@ void TstApp::editMenuAndViewToggles()
     // The hidden items stay hidden; commands of later windows are there, disabled.
     QVERIFY(!main.Action("N39")->isVisible());
     QVERIFY(!main.Action("N48")->isVisible());
-    QVERIFY(!main.Action("N42")->isVisible());
+    QVERIFY(main.Action("N42")->isVisible()); // "业务提醒", made visible by the business reminders
     main.hide();
 }
 
