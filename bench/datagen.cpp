@@ -105,13 +105,17 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: tesoral_datagen CLIENTS TARGET" << Qt::endl;
+        QTextStream(stderr) << "usage: tesoral_datagen CLIENTS TARGET [REPAIRS_PER_CLIENT "
+                               "[VISITS_PER_CLIENT [OPEN_REPAIR_SHARE]]]" << Qt::endl;
         return 2;
     }
     const int clients = args.at(1).toInt();
     const QString target = args.at(2);
     const double repairRate = args.size() > 3 ? args.at(3).toDouble() : 0.5;
     const double visitRate = args.size() > 4 ? args.at(4).toDouble() : 1.0 / 3;
+    // The share of repairs left open (no completion date), for the business reminders. Without
+    // it the generator draws exactly what it always drew.
+    const double openShare = args.size() > 5 ? args.at(5).toDouble() : 0.0;
     // How many of something a client gets, `rate` on average.
     const auto howMany = [](double rate) {
         int n = int(rate);
@@ -171,8 +175,12 @@ int main(int argc, char* argv[])
                 // Repairs, visits and calls in proportion.
                 for (int r = howMany(repairRate); r > 0; --r) {
                     const QDateTime reported = fixEnd.addDays(rng.bounded(30, 700));
-                    servicing.Run({++repairId, id, reported, reported.addDays(rng.bounded(0, 3)),
-                                   reported.addDays(rng.bounded(1, 10)), fixman, LongText(2),
+                    // Drawn in the order the generator always drew them.
+                    const QDateTime went = reported.addDays(rng.bounded(0, 3));
+                    QVariant fixed = reported.addDays(rng.bounded(1, 10));
+                    if (openShare > 0 && rng.generateDouble() < openShare)
+                        fixed = QVariant();
+                    servicing.Run({++repairId, id, reported, went, fixed, fixman, LongText(2),
                                    LongText(2)});
                 }
                 for (int v = howMany(visitRate); v > 0; --v)

@@ -18,3 +18,8 @@ build-release/bench/report_bench "$db" 10000
 build-release/bench/report_bench "$db" 100000
 # The summary statements, the repair query and a month of calls beside the sqlite3 shell.
 build-release/bench/summary_bench "$db" 2004
+# The business reminders: 1,000,000 clients with 2,000,000 repairs (1% of them left open) and
+# 1,000,000 visits, a database of its own.
+rdb=bench/data/reminders_$n.db
+[ -f "$rdb" ] || build-release/bench/tesoral_datagen "$n" "$rdb" 2 1 0.01
+build-release/bench/reminders_bench "$rdb"

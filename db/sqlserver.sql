@@ -37,6 +37,8 @@ create table client (
 );
 create index client_BuyDate on client (BuyDate);
 create index client_FixDate on client (FixDate);
+-- The business reminders: the installation's end of the clients never visited.
+create index client_FixedDate on client (FixedDate);
 
 create table servicing (
     Id integer not null primary key,
@@ -60,6 +62,8 @@ create table visit (
     VizSolution nvarchar(max)
 );
 create index visit_ClientId on visit (ClientId);
+-- The business reminders: each client's last visit read from the index alone.
+create index visit_ClientId_VizDate on visit (ClientId, VizDate);
 
 create table callin (
     Id integer not null primary key,

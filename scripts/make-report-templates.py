@@ -287,6 +287,35 @@ def client_file():
     write(doc, '3.fr3', '客户档案')
 
 
+def reminders():
+    """The pages of the business reminders window, most urgent first as the window lists them."""
+    client = [('编号', f('LookId'), 8, 'haLeft', None, False),
+              ('用户名称', f('Name'), 16, 'haLeft', None, True),
+              ('联系人', f('Linkman'), 7, 'haLeft', None, False),
+              ('电话', f('Tel'), 11, 'haLeft', None, False),
+              ('地址', f('Addr'), 17, 'haLeft', None, True),
+              ('机型', f('MachineNo'), 9, 'haLeft', None, True)]
+    pages = [
+        (5, '回访到期', client + [('上次回访', f('LastViz'), 9, 'haCenter', DATE, False),
+                                 ('安装完成', f('FixedDate'), 9, 'haCenter', DATE, False),
+                                 ('应回访日期', f('DueDate'), 9, 'haCenter', DATE, False),
+                                 ('逾期天数', f('Days'), 7, 'haRight', NUM, False)], '个客户'),
+        (6, '维修未完', client + [('报修日期', f('RepDate'), 11, 'haCenter', DATETIME, False),
+                                 ('维修工', f('Fixman'), 7, 'haLeft', None, False),
+                                 ('故障原因', f('Reason'), 14, 'haLeft', None, True),
+                                 ('逾期天数', f('Days'), 7, 'haRight', NUM, False)], '次维修'),
+        (7, '保修将到期', client + [('购买日期', f('BuyDate'), 9, 'haCenter', DATE, False),
+                                   ('保修到期', f('EndDate'), 9, 'haCenter', DATE, False),
+                                   ('剩余天数', f('Days'), 7, 'haRight', NUM, False)], '个客户'),
+    ]
+    for number, title, columns, count_label in pages:
+        doc = Doc(landscape=True)
+        letterhead(doc, title)
+        table(doc, 'd', columns, count_label=count_label)
+        page_footer(doc)
+        write(doc, f'{number}.fr3', title)
+
+
 if __name__ == '__main__':
     os.makedirs(OUT, exist_ok=True)
     call_in()
@@ -297,3 +326,4 @@ if __name__ == '__main__':
     repair_statistics()
     client_list()
     client_file()
+    reminders()

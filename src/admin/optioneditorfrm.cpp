@@ -1,9 +1,14 @@
 #include "admin/optioneditorfrm.h"
 
 #include "admin/options.h"
+#include "clients/reminders.h"
+#include "clients/remindersfrm.h"
 #include "widgets/inputmethod.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QSpinBox>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -94,32 +99,116 @@ void TOptionsOtherFra::Save()
     options.SaveLists();
 }
 
+TReminderOptionsFra::TReminderOptionsFra(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ReminderOptionsFra"));
+    const TReminderRules rules = TReminderRules::Load();
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(new QLabel(QStringLiteral("<b>业务提醒</b><hr>"), this));
+    auto* grid = new QGridLayout;
+    const auto check = [this](const char* name, const QString& caption, bool on) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(on);
+        return box;
+    };
+    const auto spin = [this](const char* name, int value, int max) {
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setRange(0, max);
+        box->setValue(value);
+        return box;
+    };
+    const auto label = [this](const QString& text) { return new QLabel(text, this); };
+    m_visitOn = check("chkVisitOn1", QStringLiteral("回访到期"), rules.VisitOn);
+    m_visitMonths = spin("spnVisitMonths1", rules.VisitMonths, 120);
+    grid->addWidget(m_visitOn, 0, 0);
+    grid->addWidget(label(QStringLiteral("距上次回访(未回访过的距安装完成)满")), 0, 1);
+    grid->addWidget(m_visitMonths, 0, 2);
+    grid->addWidget(label(QStringLiteral("个月")), 0, 3);
+    m_repairOn = check("chkRepairOn1", QStringLiteral("维修未完"), rules.RepairOn);
+    m_repairDays = spin("spnRepairDays1", rules.RepairDays, 365);
+    grid->addWidget(m_repairOn, 1, 0);
+    grid->addWidget(label(QStringLiteral("报修后满")), 1, 1);
+    grid->addWidget(m_repairDays, 1, 2);
+    grid->addWidget(label(QStringLiteral("天仍未修复")), 1, 3);
+    m_warrantyOn = check("chkWarrantyOn1", QStringLiteral("保修将到期"), rules.WarrantyOn);
+    m_warrantyMonths = spin("spnWarrantyMonths1", rules.WarrantyMonths, 120);
+    m_warrantyDays = spin("spnWarrantyDays1", rules.WarrantyDays, 365);
+    grid->addWidget(m_warrantyOn, 2, 0);
+    grid->addWidget(label(QStringLiteral("保修期(自购买日期起)")), 2, 1);
+    grid->addWidget(m_warrantyMonths, 2, 2);
+    grid->addWidget(label(QStringLiteral("个月")), 2, 3);
+    grid->addWidget(label(QStringLiteral("到期前")), 3, 1);
+    grid->addWidget(m_warrantyDays, 3, 2);
+    grid->addWidget(label(QStringLiteral("天内提醒")), 3, 3);
+    grid->setColumnStretch(4, 1);
+    column->addLayout(grid);
+    for (const auto& [on, boxes] : {std::pair{m_visitOn, QList<QSpinBox*>{m_visitMonths}},
+                                    std::pair{m_repairOn, QList<QSpinBox*>{m_repairDays}},
+                                    std::pair{m_warrantyOn, QList<QSpinBox*>{m_warrantyMonths, m_warrantyDays}}}) {
+        for (QSpinBox* box : boxes) {
+            box->setEnabled(on->isChecked());
+            connect(on, &QCheckBox::toggled, box, &QWidget::setEnabled);
+        }
+    }
+    column->addWidget(new QLabel(QStringLiteral("<b>本机</b><hr>"), this));
+    m_openAtLogin = check("chkOpenAtLogin1", QStringLiteral("登录后直接打开“业务提醒”窗口(否则在状态栏显示提醒数量)"),
+                          ReminderCommands::OpenAtLogin());
+    column->addWidget(m_openAtLogin);
+    column->addStretch();
+}
+
+void TReminderOptionsFra::Save()
+{
+    TReminderRules rules;
+    rules.VisitOn = m_visitOn->isChecked();
+    rules.VisitMonths = m_visitMonths->value();
+    rules.RepairOn = m_repairOn->isChecked();
+    rules.RepairDays = m_repairDays->value();
+    rules.WarrantyOn = m_warrantyOn->isChecked();
+    rules.WarrantyMonths = m_warrantyMonths->value();
+    rules.WarrantyDays = m_warrantyDays->value();
+    rules.Save();
+    if (m_openAtLogin->isChecked() != ReminderCommands::OpenAtLogin())
+        ReminderCommands::SetOpenAtLogin(m_openAtLogin->isChecked());
+}
+
 TOptionEditorFrm::TOptionEditorFrm(QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("OptionEditorFrm"));
     setWindowTitle(QStringLiteral("选项"));
     auto* row = new QHBoxLayout(Body());
-    auto* tree = new QTreeWidget(Body());
+    auto* tree = m_tree = new QTreeWidget(Body());
     tree->setHeaderHidden(true);
     tree->setMaximumWidth(140);
     tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("下拉选项")}));
     tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("其他选项")}));
+    tree->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("业务提醒")}));
     row->addWidget(tree);
     auto* pages = new QStackedWidget(Body());
     m_pickLists = new TPickListFra(pages);
     m_other = new TOptionsOtherFra(pages);
     pages->addWidget(m_pickLists);
+    m_reminders = new TReminderOptionsFra(pages);
     pages->addWidget(m_other);
+    pages->addWidget(m_reminders);
     row->addWidget(pages, 1);
     connect(tree, &QTreeWidget::currentItemChanged, this,
             [tree, pages](QTreeWidgetItem* item) { pages->setCurrentIndex(tree->indexOfTopLevelItem(item)); });
     tree->setCurrentItem(tree->topLevelItem(0));
-    resize(520, 380);
+    resize(640, 400);
+}
+
+void TOptionEditorFrm::ShowPage(int index)
+{
+    m_tree->setCurrentItem(m_tree->topLevelItem(index));
 }
 
 bool TOptionEditorFrm::CheckEntries()
 {
     m_pickLists->Save();
     m_other->Save();
+    m_reminders->Save();
     return true;
 }

@@ -9,6 +9,8 @@
 #include "widgets/helpbrowser.h"
 #include "config/product.h"
 #include "clients/myclientframe.h"
+#include "clients/remindersfrm.h"
+#include "data/schema.h"
 #include "grid/mqpopupmenu.h"
 #include "data/database.h"
 #include "data/errors.h"
@@ -95,6 +97,8 @@ TmainFrm::TmainFrm(QWidget* parent) : QMainWindow(parent)
     for (int i = 1; i < 4; ++i)
         statusBar()->addWidget(m_panels[i]);
     m_panels[0]->setText(TDatabase::Instance().DataSourceName());
+    // Panel 3 carries the reminders' counts after a login; a click on them opens the window.
+    m_panels[3]->installEventFilter(this);
 
     RebuildToolsMenu();
     RebuildReportMenus();
@@ -226,7 +230,8 @@ void TmainFrm::BuildMenus()
     connect(repairSum, &QAction::triggered, this, [this] { ReportCommands::OpenRepairSum(this); });
     repairSum->setVisible(false);
     reports->addSeparator();
-    AddItem(reports, "N42", QStringLiteral("业务提醒"))->setVisible(false);
+    connect(AddItem(reports, "N42", QStringLiteral("业务提醒")), &QAction::triggered, this,
+            &TmainFrm::RemindersClick);
     connect(AddItem(reports, "N6", QStringLiteral("安装统计表")), &QAction::triggered, this,
             [this] { ReportCommands::ShowFixStatistics(this); });
     connect(AddItem(reports, "N12", QStringLiteral("维修统计表")), &QAction::triggered, this,
@@ -303,9 +308,47 @@ void TmainFrm::RebuildReportMenus()
 bool TmainFrm::Login()
 {
     const bool ok = OperatorCommands::LogIn(this);
-    if (ok)
+    if (ok) {
         m_panels[1]->setText(CurrentOperator().LoginId);
+        RemindAtLogin();
+    }
     return ok;
+}
+
+void TmainFrm::RemindAtLogin()
+{
+    QString text;
+    try {
+        // A database made before the reminders gets their index once (SQLite, PostgreSQL).
+        TSchema::EnsureReminderIndexes(TDatabase::Instance());
+        text = ReminderCommands::LoginStatusText();
+    } catch (const EError&) {
+        // The reminders are a convenience: a database that cannot answer them does not stop the
+        // login; the window says what is wrong when it is opened.
+    }
+    QLabel* panel = m_panels[3];
+    const bool open = !text.isEmpty() && ReminderCommands::OpenAtLogin();
+    panel->setText(open ? QString() : text);
+    panel->setToolTip(panel->text().isEmpty() ? QString() : QStringLiteral("单击打开“业务提醒”"));
+    panel->setCursor(panel->text().isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    panel->setFixedWidth(qMax(200, panel->fontMetrics().horizontalAdvance(panel->text()) + 16));
+    if (open)
+        RemindersClick();
+}
+
+void TmainFrm::RemindersClick()
+{
+    TRemindersFrm::Open(this);
+}
+
+bool TmainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panels[3] && event->type() == QEvent::MouseButtonRelease &&
+        !m_panels[3]->text().isEmpty()) {
+        RemindersClick();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TmainFrm::AskForPasswordIfEmpty()

@@ -38,6 +38,10 @@ public:
     QMenu* ClientListMenu() const;
     TMyClientFrame* ClientFrame() const { return m_clientFrame; }
     QLabel* StatusPanel(int index) const { return m_panels[index]; }
+    // After a login: the reminders' counts in status panel 3 (a click there opens the window), or
+    // the window itself when this workstation's cfg.ini asks for it; nothing when no rule has
+    // rows.
+    void RemindAtLogin();
 
 public slots:
     void CompanyClick();
@@ -48,10 +52,13 @@ public slots:
     void TipsClick();
     void AboutClick();
     void FeedbackClick();
+    // "业务提醒": the business reminders window, shown without blocking.
+    void RemindersClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption);

@@ -11,7 +11,18 @@ class TRecordSet;
 class TKeyValue
 {
 public:
-    enum TKey { FeedbackPrompt = 0, DailyTipPrompt = 1 };
+    enum TKey {
+        FeedbackPrompt = 0,
+        DailyTipPrompt = 1,
+        // The business reminders (src/clients/reminders.h): each rule's switch and periods.
+        ReminderVisitOn = 10,
+        ReminderVisitMonths = 11,
+        ReminderRepairOn = 12,
+        ReminderRepairDays = 13,
+        ReminderWarrantyOn = 14,
+        ReminderWarrantyDays = 15,
+        ReminderWarrantyMonths = 16,
+    };
 
     explicit TKeyValue(TDatabase* database = nullptr);
 

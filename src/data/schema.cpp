@@ -64,8 +64,9 @@ QString ScriptFor(TDriverKind kind)
 }
 
 // The report templates a new database comes with: the fixed numbers of the list windows, and the
-// client reports of group 1 that the main window's print menu lists. Numbers 2 and 3 keep the
-// first report a user adds at 106, after the fixed ones.
+// client reports of group 1 that the main window's print menu lists. Numbers 2 and 3, and 5 to 7
+// of the business reminders' pages, lie below 101 and keep the first report a user adds at 106,
+// after the fixed ones (a new number is the largest plus one).
 struct TSuppliedReport {
     int id;
     int group; // 0: none
@@ -74,20 +75,25 @@ struct TSuppliedReport {
 constexpr TSuppliedReport SuppliedReports[] = {
     {1, 0, "来电记录"},     {101, 0, "安装汇总表"}, {102, 0, "维修汇总表"}, {103, 0, "维修查询"},
     {104, 0, "安装统计表"}, {105, 0, "维修统计表"}, {2, 1, "客户清单"},     {3, 1, "客户档案"},
+    {5, 0, "回访到期"},     {6, 0, "维修未完"},     {7, 0, "保修将到期"},
 };
+
+void InsertSuppliedReport(TDatabase& database, const TSuppliedReport& r)
+{
+    QFile file(QStringLiteral(":/db/reports/%1.fr3").arg(r.id));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EError(QStringLiteral("缺少随附的报表模板 %1").arg(r.id));
+    database.Execute(QStringLiteral("insert into report(Id,GrpId,Title,Fr3File)values(:Id,:GrpId,:Title,:Fr3File)"),
+                     {MakeParam(QStringLiteral("Id"), r.id),
+                      MakeParam(QStringLiteral("GrpId"), r.group ? QVariant(r.group) : QVariant()),
+                      MakeParam(QStringLiteral("Title"), QString::fromUtf8(r.title))},
+                     {TxDBParameter{QStringLiteral("Fr3File"), file.readAll()}});
+}
 
 void InsertSuppliedReports(TDatabase& database)
 {
-    for (const TSuppliedReport& r : SuppliedReports) {
-        QFile file(QStringLiteral(":/db/reports/%1.fr3").arg(r.id));
-        if (!file.open(QIODevice::ReadOnly))
-            throw EError(QStringLiteral("缺少随附的报表模板 %1").arg(r.id));
-        database.Execute(QStringLiteral("insert into report(Id,GrpId,Title,Fr3File)values(:Id,:GrpId,:Title,:Fr3File)"),
-                         {MakeParam(QStringLiteral("Id"), r.id),
-                          MakeParam(QStringLiteral("GrpId"), r.group ? QVariant(r.group) : QVariant()),
-                          MakeParam(QStringLiteral("Title"), QString::fromUtf8(r.title))},
-                         {TxDBParameter{QStringLiteral("Fr3File"), file.readAll()}});
-    }
+    for (const TSuppliedReport& r : SuppliedReports)
+        InsertSuppliedReport(database, r);
 }
 
 } // namespace
@@ -163,6 +169,45 @@ void CreateDatabase(const QString& target)
             throw;
         }
     }
+}
+
+} // namespace TSchema
+
+namespace TSchema {
+
+bool EnsureSuppliedReport(TDatabase& database, int number)
+{
+    for (const TSuppliedReport& r : SuppliedReports) {
+        if (r.id != number)
+            continue;
+        if (database.Select(QStringLiteral("select 1 from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), number)}).next())
+            return false;
+        InsertSuppliedReport(database, r);
+        return true;
+    }
+    return false;
+}
+
+bool EnsureReminderIndexes(TDatabase& database)
+{
+    // SQL Server has no "if not exists" for an index; its databases get the indexes when created.
+    const bool sqlite = database.Driver() == TDriverKind::SQLite;
+    if (!sqlite && database.Driver() != TDriverKind::PostgreSQL)
+        return false;
+    const QString present = sqlite ? QStringLiteral("select 1 from sqlite_master where type='index' and name=:Name")
+                                   : QStringLiteral("select 1 from pg_indexes where indexname=:Name");
+    const std::pair<const char*, const char*> indexes[] = {
+        {"visit_ClientId_VizDate", "visit (ClientId, VizDate)"},
+        {"client_FixedDate", "client (FixedDate)"},
+    };
+    for (const auto& [name, columns] : indexes) {
+        // Looked up first: PostgreSQL would answer "if not exists" with a notice at every login.
+        const QString indexName = QString::fromLatin1(name);
+        if (database.Select(present, {MakeParam(QStringLiteral("Name"), sqlite ? indexName : indexName.toLower())}).next())
+            continue;
+        database.Execute(QStringLiteral("create index if not exists %1 on %2").arg(indexName, QLatin1String(columns)));
+    }
+    return true;
 }
 
 } // namespace TSchema

@@ -22,4 +22,15 @@ void CreateDatabase(const QString& target);
 // The same on a connection already open.
 void CreateIn(TDatabase& database);
 
+// Adds the supplied template `number` to a database made before it was supplied (the business
+// reminders' 5 to 7); true when it was added. A template present, or a number not supplied, is
+// left alone.
+bool EnsureSuppliedReport(TDatabase& database, int number);
+
+// Creates the indexes the business reminders read the last visits and the installations' ends
+// from, on a SQLite or PostgreSQL
+// database made before it was in the schema ("create index if not exists": nothing to do once it
+// is there). False on other servers, which get it only with a new database.
+bool EnsureReminderIndexes(TDatabase& database);
+
 } // namespace TSchema

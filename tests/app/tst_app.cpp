@@ -2,6 +2,7 @@
 #include "admin/tooleditorfrm.h"
 #include "widgets/afrm.h"
 #include "app/mainfrm.h"
+#include "clients/remindersfrm.h"
 #include "data/keyvalue.h"
 #include "operators/loginfrm.h"
 #include "operators/operator.h"
@@ -160,6 +161,7 @@ private slots:
     void helpPages();
     void toolWindowFreesItself();
     void mainWindowStatusAndRelogin();
+    void mainWindowReminders();
     void editMenuAndViewToggles();
     void reportMenus();
     void toolsMenuAfterConfiguring();
@@ -481,6 +483,69 @@ void TstApp::mainWindowStatusAndRelogin()
     main.hide();
 }
 
+// The business reminders at login: the counts in status panel 3, a click there opens the
+// window; with this workstation's setting the window opens instead.
+void TstApp::mainWindowReminders()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",13,14,");
+    TOperatorSet().AddOperator("li", "l1", "", "", "", "");
+    const QDate today = QDate::currentDate();
+    TDatabase& db = TDatabase::Instance();
+    db.Execute("insert into client(Id, Name, FixedDate) values (1, '甲', :F)",
+               {MakeParam("F", QDateTime(today.addYears(-1), QTime(10, 0)))});
+    db.Execute("insert into client(Id, Name, BuyDate) values (2, '乙', :B)",
+               {MakeParam("B", QDateTime(today.addMonths(-12).addDays(5), QTime(0, 0)))});
+    db.Execute("insert into servicing(Id, ClientId, RepDate) values (1, 1, :R)",
+               {MakeParam("R", QDateTime(today.addDays(-10), QTime(9, 0)))});
+    TmainFrm main;
+    QAction* item = main.Action("N42");
+    QVERIFY(item && item->isVisible());
+    SetModalHook(LoginAs("wang", "w1"));
+    QVERIFY(main.Login());
+    QCOMPARE(main.StatusPanel(3)->text(), QString("回访到期 1 · 维修未完 1 · 保修将到期 1"));
+    QVERIFY(main.StatusPanel(3)->width() >= 200);
+    QVERIFY(!main.findChild<TRemindersFrm*>());
+    QTest::mouseClick(main.StatusPanel(3), Qt::LeftButton);
+    auto* window = main.findChild<TRemindersFrm*>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->PageCount(), 3);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!main.findChild<TRemindersFrm*>());
+    // Another operator without rights 13 and 14 sees only the warranties.
+    SetModalHook(LoginAs("li", "l1"));
+    main.ReloginClick();
+    QCOMPARE(main.StatusPanel(3)->text(), QString("保修将到期 1"));
+    // This workstation opens the window at login instead.
+    ReminderCommands::SetOpenAtLogin(true);
+    QCOMPARE(TIniFile(HomeFolder::ConfigFile()).ReadString("Reminders", "OpenAtLogin", ""), QString("1"));
+    SetModalHook(LoginAs("wang", "w1"));
+    main.ReloginClick();
+    QCOMPARE(main.StatusPanel(3)->text(), QString());
+    window = main.findChild<TRemindersFrm*>();
+    QVERIFY(window && window->isVisible());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Nothing to remind of: no text, no window.
+    db.Execute("delete from client");
+    db.Execute("delete from servicing");
+    main.ReloginClick();
+    QCOMPARE(main.StatusPanel(3)->text(), QString());
+    QVERIFY(!main.findChild<TRemindersFrm*>());
+    // The menu item opens the window whatever the counts.
+    item->trigger();
+    window = main.findChild<TRemindersFrm*>();
+    QVERIFY(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    THelpBrowser* help = THelpBrowser::ShowTopic("Reminders");
+    QVERIFY(help->Text().contains("回访到期"));
+    help->close();
+    QCOMPARE(messages.texts, QStringList());
+}
+
 void TstApp::editMenuAndViewToggles()
 {
     TTestHome home;
@@ -509,7 +574,7 @@ void TstApp::editMenuAndViewToggles()
     // The hidden items stay hidden; commands of later windows are there, disabled.
     QVERIFY(!main.Action("N39")->isVisible());
     QVERIFY(!main.Action("N48")->isVisible());
-    QVERIFY(!main.Action("N42")->isVisible());
+    QVERIFY(main.Action("N42")->isVisible()); // "业务提醒", made visible by the business reminders
     // F1 opens the main window's help page, as in every other window; Ctrl+F1 still does.
     const QList<QKeySequence> helpKeys = main.Action("N11")->shortcuts();
     QCOMPARE(main.Action("N11")->text(), QString("帮助文件"));

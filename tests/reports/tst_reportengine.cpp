@@ -453,6 +453,15 @@ void TstReportEngine::suppliedTemplatesPrepare_data()
     QTest::newRow("105 repair statistics") << 105 << RepairFields << "维修统计表";
     QTest::newRow("2 client list") << 2 << "" << "客户清单";
     QTest::newRow("3 client file") << 3 << "" << "客户档案";
+    // The business reminders' pages, with the fields their record sets hold.
+    QTest::newRow("5 visits due") << 5
+                                  << "Id:I LookId Name Linkman Tel Addr MachineNo LastViz:D FixedDate:D LastDate:D Basis DueDate:D Days:I"
+                                  << "回访到期";
+    QTest::newRow("6 open repairs") << 6
+                                    << "Id:I ClientId:I LookId Name Linkman Tel Addr MachineNo RepDate:D GoDate:D Fixman Reason Days:I"
+                                    << "维修未完";
+    QTest::newRow("7 warranties ending") << 7 << "Id:I LookId Name Linkman Tel Addr MachineNo BuyDate:D EndDate:D Days:I"
+                                         << "保修将到期";
 }
 
 // Every supplied template prepares over the fields its callers hand over, with its letterhead,

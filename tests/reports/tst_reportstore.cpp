@@ -40,7 +40,7 @@ void TstReportStore::suppliedTemplates()
     // The client reports, in title order, as the print menu lists them.
     const QList<QPair<int, QString>> expected{{3, QString("客户档案")}, {2, QString("客户清单")}};
     QCOMPARE(Group(1), expected);
-    for (int number : {1, 2, 3, 101, 102, 103, 104, 105}) {
+    for (int number : {1, 2, 3, 5, 6, 7, 101, 102, 103, 104, 105}) {
         const QByteArray bytes = ReportStore::LoadTemplate(TDatabase::Instance(), number);
         QVERIFY2(bytes.startsWith("<?xml"), qPrintable(QString::number(number)));
         QVERIFY(bytes.contains("TfrxReportPage"));
