@@ -5,6 +5,7 @@
 #include "data/errors.h"
 #include "config/homefolder.h"
 #include "data/schema.h"
+#include "transfer/copycommand.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -24,6 +25,9 @@ int Usage(QTextStream& out)
         << "tesoral [--home DIR]              启动程序" << Qt::endl
         << "tesoral --version                 版本信息" << Qt::endl
         << "tesoral --create-database TARGET  创建新的系统数据库" << Qt::endl
+        << "tesoral --copy-database SOURCE TARGET [--replace]" << Qt::endl
+        << "                                  把整个数据库复制到另一个数据库(可跨 SQLite、PostgreSQL、SQL Server)," << Qt::endl
+        << "                                  --replace 替换目标中已有的本系统的表" << Qt::endl
         << "    TARGET: SQLite 数据库文件路径,或连接字符串,例如" << Qt::endl
         << "    Provider=PostgreSQL;Data Source=host;Port=5432;Initial Catalog=crm;User ID=u;Password=p"
         << Qt::endl
@@ -51,6 +55,15 @@ int RunTool(int argc, char* argv[])
         out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl;
         return 0;
     }
+    if (args.contains(QLatin1String("--copy-database"))) {
+        QStringList ends = args.mid(args.indexOf(QLatin1String("--copy-database")) + 1);
+        const bool replace = ends.removeAll(QLatin1String("--replace")) > 0;
+        if (ends.size() < 2) {
+            err << "--copy-database 需要源和目标: SQLite 数据库文件路径或连接字符串" << Qt::endl;
+            return 2;
+        }
+        return RunCopyDatabaseCommand(ends.at(0), ends.at(1), replace, out, err);
+    }
     const qsizetype create = args.indexOf(QLatin1String("--create-database"));
     if (create >= 0) {
         if (create + 1 >= args.size()) {
@@ -74,7 +87,7 @@ int RunTool(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     if (HasArgument(argc, argv, "--version") || HasArgument(argc, argv, "--create-database") ||
-        HasArgument(argc, argv, "--help"))
+        HasArgument(argc, argv, "--copy-database") || HasArgument(argc, argv, "--help"))
         return RunTool(argc, argv);
 
     TApplication app(argc, argv);

@@ -22,4 +22,11 @@ void CreateDatabase(const QString& target);
 // The same on a connection already open.
 void CreateIn(TDatabase& database);
 
+// The system's tables the connected database holds, named as it names them.
+QStringList PresentSystemTables(TDatabase& database);
+
+// Only the tables and their indexes, without the supplied rows and without the check: for a
+// database whose rows come from elsewhere. The caller owns the transaction.
+void CreateTablesIn(TDatabase& database);
+
 } // namespace TSchema
