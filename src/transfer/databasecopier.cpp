@@ -825,8 +825,9 @@ TCopyResult TDatabaseCopier::Run()
     const QStringList present = TSchema::PresentSystemTables(*target);
     if (!present.isEmpty() && !m_replace) {
         removeNewFile();
-        Refuse(QStringLiteral("目标数据库中已有本系统的表(%1),没有做任何改动。要替换这些表,请加 --replace。")
-                   .arg(present.join(QStringLiteral(", "))));
+        throw ETargetHasTables(QStringLiteral("目标数据库中已有本系统的表(%1),没有做任何改动。要替换这些表,请加 --replace。")
+                                   .arg(present.join(QStringLiteral(", "))),
+                               present);
     }
     PrepareSession(*target);
 

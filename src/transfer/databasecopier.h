@@ -52,6 +52,17 @@ private:
     bool m_cancelled;
 };
 
+// The target holds some of the system's tables and Replace was not set; nothing was changed.
+class ETargetHasTables : public EError
+{
+public:
+    ETargetHasTables(QString message, QStringList tables) : EError(std::move(message)), m_tables(std::move(tables)) {}
+    const QStringList& Tables() const { return m_tables; }
+
+private:
+    QStringList m_tables;
+};
+
 // Copies every table of the system, every row and every column as stored, from one database to
 // another of any of the three servers, creating the tables on the target, and then reads both
 // sides back to compare row counts and checksums.
@@ -76,7 +87,7 @@ public:
     void SetCancel(std::function<bool()> cancel) { m_cancel = std::move(cancel); }
 
     // Raises EError when the copy is refused before anything changed (unreachable database,
-    // target holding the tables, source and target the same database), ECopyFailed when it
+    // source and target the same database; ETargetHasTables for a target holding the tables), ECopyFailed when it
     // stopped part-way. A finished copy returns, verified or not (see TCopyResult::Verified).
     TCopyResult Run();
 
