@@ -18,3 +18,12 @@ build-release/bench/report_bench "$db" 10000
 build-release/bench/report_bench "$db" 100000
 # The summary statements, the repair query and a month of calls beside the sqlite3 shell.
 build-release/bench/summary_bench "$db" 2004
+# Copying the whole database from SQLite to PostgreSQL and back, beside pg_dump | psql, on a
+# throwaway cluster (or the one TESORAL_TEST_PG names).
+if [ -n "${TESORAL_TEST_PG:-}" ]; then
+  build-release/bench/copydb_bench "$db" "$TESORAL_TEST_PG"
+else
+  scripts/pg-cluster.sh start /tmp/tesoral-bench-pg >/tmp/tesoral-bench-pg.cs
+  build-release/bench/copydb_bench "$db" "$(cat /tmp/tesoral-bench-pg.cs)" || true
+  scripts/pg-cluster.sh stop /tmp/tesoral-bench-pg
+fi
