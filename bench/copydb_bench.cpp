@@ -63,7 +63,28 @@ double Copy(const QString& from, const QString& to)
 {
     TDatabaseCopier copier(from, to);
     TCopyResult result;
+    // Where the time goes: each table's copy, and the reading back.
+    QElapsedTimer clock;
+    QString table;
+    bool verifying = false;
+    const auto lap = [&](const QString& what) {
+        if (!table.isEmpty())
+            BenchOut() << "    " << what << ' ' << table << ' ' << QString::number(clock.nsecsElapsed() / 1e9, 'f', 2)
+                       << " s" << Qt::endl;
+        clock.start();
+    };
+    copier.SetProgress([&](const TCopyProgress& p) {
+        if (p.Verifying != verifying) {
+            lap(QStringLiteral("copied"));
+            table = QStringLiteral("(all tables)");
+            verifying = true;
+        } else if (!p.Verifying && p.Table != table) {
+            lap(QStringLiteral("copied"));
+            table = p.Table;
+        }
+    });
     const double s = Seconds([&] { result = copier.Run(); });
+    lap(QStringLiteral("verified"));
     if (!result.Verified)
         throw EError(QStringLiteral("not verified:\n") + result.Report());
     return s;

@@ -119,10 +119,14 @@ QStringList PresentSystemTables(TDatabase& database)
     return present;
 }
 
-void CreateTablesIn(TDatabase& database)
+void CreateTablesIn(TDatabase& database, QStringList* indexes)
 {
-    for (const QString& statement : Statements(ReadResource(ScriptFor(database.Driver()))))
-        database.Execute(statement);
+    for (const QString& statement : Statements(ReadResource(ScriptFor(database.Driver())))) {
+        if (indexes && statement.startsWith(QLatin1String("create index"), Qt::CaseInsensitive))
+            *indexes << statement;
+        else
+            database.Execute(statement);
+    }
 }
 
 void CreateIn(TDatabase& database)

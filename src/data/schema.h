@@ -26,7 +26,9 @@ void CreateIn(TDatabase& database);
 QStringList PresentSystemTables(TDatabase& database);
 
 // Only the tables and their indexes, without the supplied rows and without the check: for a
-// database whose rows come from elsewhere. The caller owns the transaction.
-void CreateTablesIn(TDatabase& database);
+// database whose rows come from elsewhere. The caller owns the transaction. With `indexes`, the
+// index statements are handed back instead of run: a bulk load is much faster into tables
+// without indexes, which are then built once.
+void CreateTablesIn(TDatabase& database, QStringList* indexes = nullptr);
 
 } // namespace TSchema

@@ -2,6 +2,12 @@
 
 #include "data/datetimes.h"
 
+#include <QDate>
+#include <QHashFunctions>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <cmath>
 
 namespace CopyFormat {
@@ -47,6 +53,56 @@ QByteArray FloatText(double v)
 }
 
 } // namespace
+
+void AppendInteger(QByteArray& out, qint64 n)
+{
+    char buf[24];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end - buf);
+}
+
+void AppendStorageText(QByteArray& out, qint64 ms)
+{
+    qint64 day = ms / NaiveTime::MsPerDay;
+    qint64 inDay = ms % NaiveTime::MsPerDay;
+    if (inDay < 0) {
+        --day;
+        inDay += NaiveTime::MsPerDay;
+    }
+    int y = 0, m = 0, d = 0;
+    QDate::fromJulianDay(day).getDate(&y, &m, &d);
+    if (y < 0 || y > 9999) { // outside what the stored texts can hold: left to Qt's own form
+        out += NaiveTime::StorageText(ms).toLatin1();
+        return;
+    }
+    const auto two = [](char* at, int v) {
+        at[0] = char('0' + v / 10);
+        at[1] = char('0' + v % 10);
+    };
+    char buf[23];
+    two(buf, y / 100);
+    two(buf + 2, y % 100);
+    buf[4] = '-';
+    two(buf + 5, m);
+    buf[7] = '-';
+    two(buf + 8, d);
+    buf[10] = ' ';
+    const int seconds = int(inDay / 1000);
+    two(buf + 11, seconds / 3600);
+    buf[13] = ':';
+    two(buf + 14, seconds / 60 % 60);
+    buf[16] = ':';
+    two(buf + 17, seconds % 60);
+    const int millis = int(inDay % 1000);
+    if (millis == 0) {
+        out.append(buf, 19);
+        return;
+    }
+    buf[19] = '.';
+    buf[20] = char('0' + millis / 100);
+    two(buf + 21, millis % 100);
+    out.append(buf, 23);
+}
 
 bool Convert(TValue& value, TKind target, QString& error)
 {
@@ -139,13 +195,15 @@ bool Convert(TValue& value, TKind target, QString& error)
             return true;
         case TValue::Integer:
         case TValue::Boolean:
-            value.Bytes = QByteArray::number(value.Int);
+            value.Bytes.resize(0);
+            AppendInteger(value.Bytes, value.Int);
             break;
         case TValue::Float:
             value.Bytes = FloatText(value.Real);
             break;
         case TValue::DateTime:
-            value.Bytes = NaiveTime::StorageText(value.Int).toLatin1();
+            value.Bytes.resize(0);
+            AppendStorageText(value.Bytes, value.Int);
             break;
         default:
             break;
@@ -166,15 +224,13 @@ bool Convert(TValue& value, TKind target, QString& error)
 
 namespace {
 
-// FNV-1a over the row's bytes, then mixed, so that the sum of many rows does not cancel out
-// patterns of the plain hash.
+// Qt's hash of the row's bytes (hardware-assisted where the processor has it), then mixed, so
+// that the sum of many rows does not cancel out patterns of the plain hash. Both sides of a copy
+// are hashed in the same process, which is all a seeded hash needs.
 quint64 Hash(const QByteArray& bytes)
 {
-    quint64 h = 14695981039346656037ull;
-    for (const char c : bytes) {
-        h ^= quint8(c);
-        h *= 1099511628211ull;
-    }
+    quint64 h = quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0x5bd1e995u));
+    h ^= quint64(bytes.size()) * 0x9e3779b97f4a7c15ull;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
@@ -185,7 +241,7 @@ quint64 Hash(const QByteArray& bytes)
 
 void AppendNumber(QByteArray& out, qint64 n)
 {
-    out += QByteArray::number(n);
+    AppendInteger(out, n);
 }
 
 } // namespace
@@ -193,7 +249,7 @@ void AppendNumber(QByteArray& out, qint64 n)
 void TChecksum::AddRow(const TRow& row)
 {
     QByteArray& b = m_buffer;
-    b.clear();
+    b.resize(0); // keeps its capacity for the next row
     for (const TValue& v : row) {
         // Each value tagged and, for bytes, preceded by its length: ("ab","c") and ("a","bc")
         // must differ.
@@ -264,7 +320,7 @@ void AppendCopyField(QByteArray& line, const TValue& value)
         line += "\\N";
         return;
     case TValue::Integer:
-        line += QByteArray::number(value.Int);
+        AppendInteger(line, value.Int);
         return;
     case TValue::Boolean:
         line += value.Int ? 't' : 'f';
@@ -273,7 +329,7 @@ void AppendCopyField(QByteArray& line, const TValue& value)
         line += FloatText(value.Real);
         return;
     case TValue::DateTime:
-        line += NaiveTime::StorageText(value.Int).toLatin1();
+        AppendStorageText(line, value.Int);
         return;
     case TValue::Blob:
         // bytea's hex input, its backslash doubled for COPY.
@@ -329,7 +385,7 @@ bool SplitCopyLine(QByteArrayView line, std::vector<QByteArray>& fields, std::ve
             nulls.push_back(false);
         }
         QByteArray& out = fields[field];
-        out.clear();
+        out.resize(0);
         nulls[field] = false;
         if (i + 1 < n + 0 && line[i] == '\\' && line[i + 1] == 'N' &&
             (i + 2 == n || line[i + 2] == '\t')) {
@@ -389,6 +445,230 @@ bool SplitCopyLine(QByteArrayView line, std::vector<QByteArray>& fields, std::ve
     fields.resize(field);
     nulls.resize(field);
     return true;
+}
+
+TPgType PgTypeOf(const QString& dataType)
+{
+    const QString t = dataType.trimmed().toLower();
+    if (t == QLatin1String("smallint"))
+        return TPgType::Int2;
+    if (t == QLatin1String("integer"))
+        return TPgType::Int4;
+    if (t == QLatin1String("bigint"))
+        return TPgType::Int8;
+    if (t == QLatin1String("boolean"))
+        return TPgType::Bool;
+    if (t == QLatin1String("timestamp without time zone"))
+        return TPgType::Timestamp;
+    if (t == QLatin1String("date"))
+        return TPgType::Date;
+    if (t == QLatin1String("real"))
+        return TPgType::Float4;
+    if (t == QLatin1String("double precision"))
+        return TPgType::Float8;
+    if (t == QLatin1String("text") || t == QLatin1String("character varying") ||
+        t == QLatin1String("character") || t == QLatin1String("bytea"))
+        return TPgType::Bytes;
+    return TPgType::Other;
+}
+
+namespace {
+
+constexpr char BinarySignature[] = "PGCOPY\n\377\r\n"; // and a zero byte: 11 bytes
+// PostgreSQL counts dates from 2000-01-01, the naive milliseconds from the start of the Julian
+// days.
+constexpr qint64 PgEpochDay = 2451545;
+constexpr qint64 PgEpochMs = PgEpochDay * NaiveTime::MsPerDay;
+
+template <typename T> void AppendBig(QByteArray& out, T v)
+{
+    using U = std::make_unsigned_t<T>;
+    U u = U(v);
+    char buf[sizeof(T)];
+    for (int i = int(sizeof(T)) - 1; i >= 0; --i) {
+        buf[i] = char(u & 0xff);
+        u = U(u >> 8);
+    }
+    out.append(buf, sizeof(T));
+}
+
+template <typename T> T ReadBig(const char* p)
+{
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        u = U((u << 8) | quint8(p[i]));
+    return T(u);
+}
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if (a % b < 0)
+        --q;
+    return q;
+}
+
+} // namespace
+
+void AppendBinaryHeader(QByteArray& out)
+{
+    out.append(BinarySignature, 11);
+    AppendBig<qint32>(out, 0); // flags: no OIDs
+    AppendBig<qint32>(out, 0); // no header extension
+}
+
+void AppendBinaryRowStart(QByteArray& out, int fields)
+{
+    AppendBig<qint16>(out, qint16(fields));
+}
+
+void AppendBinaryTrailer(QByteArray& out)
+{
+    AppendBig<qint16>(out, -1);
+}
+
+bool AppendBinaryField(QByteArray& out, const TValue& v, TPgType type)
+{
+    if (v.Tag == TValue::Null) {
+        AppendBig<qint32>(out, -1);
+        return true;
+    }
+    switch (type) {
+    case TPgType::Int2:
+        if (v.Int < -32768 || v.Int > 32767)
+            return false;
+        AppendBig<qint32>(out, 2);
+        AppendBig<qint16>(out, qint16(v.Int));
+        return true;
+    case TPgType::Int4:
+        if (v.Int < std::numeric_limits<qint32>::min() || v.Int > std::numeric_limits<qint32>::max())
+            return false;
+        AppendBig<qint32>(out, 4);
+        AppendBig<qint32>(out, qint32(v.Int));
+        return true;
+    case TPgType::Int8:
+        AppendBig<qint32>(out, 8);
+        AppendBig<qint64>(out, v.Int);
+        return true;
+    case TPgType::Bool:
+        AppendBig<qint32>(out, 1);
+        out += char(v.Int ? 1 : 0);
+        return true;
+    case TPgType::Timestamp:
+        AppendBig<qint32>(out, 8);
+        AppendBig<qint64>(out, (v.Int - PgEpochMs) * 1000);
+        return true;
+    case TPgType::Date:
+        AppendBig<qint32>(out, 4);
+        AppendBig<qint32>(out, qint32(FloorDiv(v.Int, NaiveTime::MsPerDay) - PgEpochDay));
+        return true;
+    case TPgType::Float4: {
+        const float f = float(v.Real);
+        quint32 bits;
+        memcpy(&bits, &f, 4);
+        AppendBig<qint32>(out, 4);
+        AppendBig<quint32>(out, bits);
+        return true;
+    }
+    case TPgType::Float8: {
+        quint64 bits;
+        memcpy(&bits, &v.Real, 8);
+        AppendBig<qint32>(out, 8);
+        AppendBig<quint64>(out, bits);
+        return true;
+    }
+    case TPgType::Bytes:
+        AppendBig<qint32>(out, qint32(v.Bytes.size()));
+        out += v.Bytes;
+        return true;
+    case TPgType::Other:
+        break;
+    }
+    return false;
+}
+
+bool ReadBinaryField(const char*& at, const char* end, TPgType type, TValue& v)
+{
+    if (end - at < 4)
+        return false;
+    const qint32 length = ReadBig<qint32>(at);
+    at += 4;
+    if (length == -1) {
+        v.SetNull();
+        return true;
+    }
+    if (length < 0 || end - at < length)
+        return false;
+    const char* p = at;
+    at += length;
+    const auto fixed = [&](qint32 size) { return length == size; };
+    switch (type) {
+    case TPgType::Int2:
+        if (!fixed(2))
+            return false;
+        v.SetInt(TValue::Integer, ReadBig<qint16>(p));
+        return true;
+    case TPgType::Int4:
+        if (!fixed(4))
+            return false;
+        v.SetInt(TValue::Integer, ReadBig<qint32>(p));
+        return true;
+    case TPgType::Int8:
+        if (!fixed(8))
+            return false;
+        v.SetInt(TValue::Integer, ReadBig<qint64>(p));
+        return true;
+    case TPgType::Bool:
+        if (!fixed(1))
+            return false;
+        v.SetInt(TValue::Boolean, *p != 0);
+        return true;
+    case TPgType::Timestamp:
+        if (!fixed(8))
+            return false;
+        v.SetInt(TValue::DateTime, FloorDiv(ReadBig<qint64>(p), 1000) + PgEpochMs);
+        return true;
+    case TPgType::Date:
+        if (!fixed(4))
+            return false;
+        v.SetInt(TValue::DateTime, (qint64(ReadBig<qint32>(p)) + PgEpochDay) * NaiveTime::MsPerDay);
+        return true;
+    case TPgType::Float4: {
+        if (!fixed(4))
+            return false;
+        const quint32 bits = ReadBig<quint32>(p);
+        float f;
+        memcpy(&f, &bits, 4);
+        v.SetReal(double(f));
+        return true;
+    }
+    case TPgType::Float8: {
+        if (!fixed(8))
+            return false;
+        const quint64 bits = ReadBig<quint64>(p);
+        double d;
+        memcpy(&d, &bits, 8);
+        v.SetReal(d);
+        return true;
+    }
+    case TPgType::Bytes:
+        v.SetBytes(TValue::Text, p, length); // the caller tells text from binary by the column
+        return true;
+    case TPgType::Other:
+        break;
+    }
+    return false;
+}
+
+qsizetype BinaryHeaderLength(QByteArrayView data)
+{
+    if (data.size() < 19 || memcmp(data.data(), BinarySignature, 11) != 0)
+        return -1;
+    const qint32 extension = ReadBig<qint32>(data.data() + 15);
+    if (extension < 0 || data.size() < 19 + extension)
+        return -1;
+    return 19 + extension;
 }
 
 int SqlServerBatchRows(int columns)

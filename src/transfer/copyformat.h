@@ -69,11 +69,36 @@ private:
 QString QuoteName(TDriverKind server, const QString& name);
 QString QuoteNames(TDriverKind server, const QStringList& names);
 
+// A date-time as SQLite stores it ("yyyy-MM-dd HH:mm:ss", ".zzz" when there are milliseconds),
+// appended; made by hand, as a copy writes millions of them.
+void AppendStorageText(QByteArray& out, qint64 ms);
+// An integer appended in decimal.
+void AppendInteger(QByteArray& out, qint64 n);
+
 // PostgreSQL's COPY text format: a field appended with backslash, tab and line breaks escaped;
 // and one line split back into its fields (a null field is reported in `nulls`). Returns false
 // for a malformed line.
 void AppendCopyField(QByteArray& line, const TValue& value);
 bool SplitCopyLine(QByteArrayView line, std::vector<QByteArray>& fields, std::vector<bool>& nulls);
+
+// PostgreSQL's binary COPY format, which spares the server parsing dates and numbers from text:
+// the column types it can write and read. A table with any other type goes in text format.
+enum class TPgType : unsigned char { Other, Int2, Int4, Int8, Bool, Timestamp, Date, Float4, Float8, Bytes };
+// The type of a column from information_schema.columns.data_type.
+TPgType PgTypeOf(const QString& dataType);
+// The signature, flags and header extension that open a binary COPY.
+void AppendBinaryHeader(QByteArray& out);
+// The number of fields that opens each row, and the trailer after the last row.
+void AppendBinaryRowStart(QByteArray& out, int fields);
+void AppendBinaryTrailer(QByteArray& out);
+// One field, its length first. False (with nothing appended) for a value the type cannot hold,
+// such as a number too large for a smallint.
+bool AppendBinaryField(QByteArray& out, const TValue& value, TPgType type);
+// Reads one field at `at` and moves past it. False for a field cut short or of a length the type
+// does not have.
+bool ReadBinaryField(const char*& at, const char* end, TPgType type, TValue& value);
+// The length of the header at the start of `data`, or -1 when it is no binary COPY header.
+qsizetype BinaryHeaderLength(QByteArrayView data);
 
 // SQL Server: rows go in batches of one parameterised insert, as many rows as its limit of 2100
 // parameters per statement and 1000 rows per values list allow.

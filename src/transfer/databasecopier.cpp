@@ -27,7 +27,17 @@ constexpr qsizetype CopyChunk = 256 * 1024;
 struct TColumnInfo {
     QString Name;
     TKind Kind;
+    QString Type; // as the server declares it
 };
+
+// Whether PostgreSQL can take and give every one of these columns in binary COPY format.
+bool AllBinary(const QList<TColumnInfo>& columns)
+{
+    for (const TColumnInfo& c : columns)
+        if (PgTypeOf(c.Type) == TPgType::Other)
+            return false;
+    return true;
+}
 
 [[noreturn]] void Refuse(const QString& text)
 {
@@ -104,7 +114,7 @@ QList<TColumnInfo> Columns(TDatabase& db, const QString& table)
     if (!q.exec())
         throw EDatabaseError(SqlError(q), SqlError(q), false);
     while (q.next())
-        columns.append({q.value(0).toString(), KindOfType(q.value(1).toString())});
+        columns.append({q.value(0).toString(), KindOfType(q.value(1).toString()), q.value(1).toString()});
     return columns;
 }
 
@@ -205,16 +215,19 @@ private:
 class TPostgresReader : public TRowReader
 {
 public:
-    TPostgresReader(PGconn* conn, const QString& table, const QList<TColumnInfo>& columns) : m_conn(conn)
+    TPostgresReader(PGconn* conn, const QString& table, const QList<TColumnInfo>& columns)
+        : m_conn(conn), m_binary(AllBinary(columns))
     {
         QStringList names;
         for (const TColumnInfo& c : columns) {
             names << c.Name;
             m_kinds.push_back(c.Kind);
+            m_types.push_back(PgTypeOf(c.Type));
         }
-        const QByteArray sql = QStringLiteral("copy %1 (%2) to stdout")
+        const QByteArray sql = QStringLiteral("copy %1 (%2) to stdout%3")
                                    .arg(QuoteName(TDriverKind::PostgreSQL, table),
-                                        QuoteNames(TDriverKind::PostgreSQL, names))
+                                        QuoteNames(TDriverKind::PostgreSQL, names),
+                                        m_binary ? QStringLiteral(" (format binary)") : QString())
                                    .toUtf8();
         PGresult* r = PQexec(conn, sql.constData());
         const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
@@ -262,6 +275,8 @@ public:
             throw EDatabaseError(text, text, false);
         }
         const std::unique_ptr<char, void (*)(void*)> owned(buffer, PQfreemem);
+        if (m_binary)
+            return DecodeBinary(QByteArrayView(buffer, size), row) || Next(row);
         QByteArrayView line(buffer, size);
         if (line.endsWith('\n'))
             line.chop(1);
@@ -273,6 +288,34 @@ public:
     }
 
 private:
+    // One row of binary COPY; false for the trailer.
+    bool DecodeBinary(QByteArrayView data, TRow& row)
+    {
+        if (m_first) {
+            m_first = false;
+            const qsizetype header = BinaryHeaderLength(data);
+            if (header < 0)
+                throw EError(QStringLiteral("无法读取 PostgreSQL 送来的数据行。"));
+            data = data.sliced(header);
+        }
+        const char* at = data.data();
+        const char* const end = at + data.size();
+        if (end - at < 2)
+            throw EError(QStringLiteral("无法读取 PostgreSQL 送来的数据行。"));
+        const int fields = qint16((quint8(at[0]) << 8) | quint8(at[1]));
+        at += 2;
+        if (fields == -1)
+            return false;
+        if (fields != int(row.size()))
+            throw EError(QStringLiteral("无法读取 PostgreSQL 送来的数据行。"));
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (!ReadBinaryField(at, end, m_types[i], row[i]))
+                throw EError(QStringLiteral("无法读取 PostgreSQL 送来的数据行。"));
+            if (m_kinds[i] == TKind::Blob && row[i].Tag == TValue::Text)
+                row[i].Tag = TValue::Blob;
+        }
+        return true;
+    }
     void Decode(size_t i, TValue& v)
     {
         if (m_nulls[i]) {
@@ -307,8 +350,7 @@ private:
             break;
         }
         case TKind::Text:
-            v.Tag = TValue::Text;
-            v.Bytes = f;
+            v.SetBytes(TValue::Text, f.constData(), f.size());
             break;
         }
         if (!ok) // a type this copy does not know how to read: kept as its text
@@ -316,7 +358,10 @@ private:
     }
 
     PGconn* m_conn;
+    bool m_binary;
+    bool m_first = true;
     std::vector<TKind> m_kinds;
+    std::vector<TPgType> m_types;
     std::vector<QByteArray> m_fields;
     std::vector<bool> m_nulls;
     bool m_active = false;
@@ -437,6 +482,7 @@ public:
                                    .toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             Fail();
+        m_dates.resize(size_t(columns.size()));
     }
     ~TSQLiteWriter() override { sqlite3_finalize(m_stmt); }
     void Write(const TRow& row) override
@@ -457,9 +503,11 @@ public:
                 rc = sqlite3_bind_double(m_stmt, at, v.Real);
                 break;
             case TValue::DateTime: {
-                const QByteArray text = NaiveTime::StorageText(v.Int).toLatin1();
+                QByteArray& text = m_dates[size_t(i)];
+                text.resize(0);
+                AppendStorageText(text, v.Int);
                 rc = sqlite3_bind_text64(m_stmt, at, text.constData(), sqlite3_uint64(text.size()),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+                                         SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
             case TValue::Text:
@@ -490,20 +538,27 @@ private:
     }
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::vector<QByteArray> m_dates; // the texts of the row's dates, alive until it is stored
 };
 
 // COPY ... FROM STDIN in a transaction of its own per table.
 class TPostgresWriter : public TRowWriter
 {
 public:
-    TPostgresWriter(PGconn* conn, const QString& table, const QStringList& columns, const QString& identity)
-        : m_conn(conn), m_table(table), m_identity(identity)
+    TPostgresWriter(PGconn* conn, const QString& table, const QList<TColumnInfo>& columns, const QString& identity)
+        : m_conn(conn), m_table(table), m_identity(identity), m_binary(AllBinary(columns))
     {
+        QStringList names;
+        for (const TColumnInfo& c : columns) {
+            names << c.Name;
+            m_types.push_back(PgTypeOf(c.Type));
+        }
         PgExec(conn, "begin");
         m_inTransaction = true;
-        const QByteArray sql = QStringLiteral("copy %1 (%2) from stdin")
+        const QByteArray sql = QStringLiteral("copy %1 (%2) from stdin%3")
                                    .arg(QuoteName(TDriverKind::PostgreSQL, table),
-                                        QuoteNames(TDriverKind::PostgreSQL, columns))
+                                        QuoteNames(TDriverKind::PostgreSQL, names),
+                                        m_binary ? QStringLiteral(" (format binary)") : QString())
                                    .toUtf8();
         PGresult* r = PQexec(conn, sql.constData());
         const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
@@ -513,21 +568,32 @@ public:
             throw EDatabaseError(text + QStringLiteral("\r\n") + QString::fromUtf8(sql), text, false);
         m_inCopy = true;
         m_buffer.reserve(CopyChunk + 64 * 1024);
+        if (m_binary)
+            AppendBinaryHeader(m_buffer);
     }
     ~TPostgresWriter() override { Abort(); }
     void Write(const TRow& row) override
     {
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i)
-                m_buffer += '\t';
-            AppendCopyField(m_buffer, row[i]);
+        if (m_binary) {
+            AppendBinaryRowStart(m_buffer, int(row.size()));
+            for (size_t i = 0; i < row.size(); ++i)
+                if (!AppendBinaryField(m_buffer, row[i], m_types[i]))
+                    Fail(QStringLiteral("数值超出列的范围: %1").arg(row[i].Int));
+        } else {
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (i)
+                    m_buffer += '\t';
+                AppendCopyField(m_buffer, row[i]);
+            }
+            m_buffer += '\n';
         }
-        m_buffer += '\n';
         if (m_buffer.size() >= CopyChunk)
             Flush();
     }
     void Finish() override
     {
+        if (m_binary)
+            AppendBinaryTrailer(m_buffer);
         Flush();
         m_inCopy = false;
         if (PQputCopyEnd(m_conn, nullptr) != 1)
@@ -581,13 +647,15 @@ private:
             return;
         if (PQputCopyData(m_conn, m_buffer.constData(), int(m_buffer.size())) != 1)
             Fail(PgMessage(m_conn));
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
     [[noreturn]] void Fail(const QString& text) { throw EDatabaseError(text, text, false); }
 
     PGconn* m_conn;
     QString m_table;
     QString m_identity;
+    bool m_binary;
+    std::vector<TPgType> m_types;
     QByteArray m_buffer;
     bool m_inTransaction = false;
     bool m_inCopy = false;
@@ -704,7 +772,7 @@ std::unique_ptr<TRowWriter> WriterFor(TDatabase& db, const QString& table, const
     case TDriverKind::SQLite:
         return std::make_unique<TSQLiteWriter>(db.SQLiteHandle(), table, names);
     case TDriverKind::PostgreSQL:
-        return std::make_unique<TPostgresWriter>(db.PostgresHandle(), table, names, IdentityColumn(db, table));
+        return std::make_unique<TPostgresWriter>(db.PostgresHandle(), table, columns, IdentityColumn(db, table));
     default:
         return std::make_unique<TSqlServerWriter>(db, table, names, kinds, !IdentityColumn(db, table).isEmpty());
     }
@@ -874,20 +942,23 @@ TCopyResult TDatabaseCopier::Run()
     std::unique_ptr<TRowWriter> writer;
     QList<QList<TColumnInfo>> copiedColumns; // per table of the plan, on the target
     QStringList targetNames;
+    QStringList indexes;
     try {
         if (lite) {
-            // One transaction for the whole copy: rolled back, it leaves the file as it was.
+            // One transaction for the whole copy: rolled back, it leaves the file as it was. A
+            // larger page cache keeps the load from spilling to the file before the commit.
+            SQLiteExec(lite, "pragma cache_size = -65536");
             SQLiteExec(lite, "begin immediate");
             for (const QString& name : present)
                 Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
-            TSchema::CreateTablesIn(*target);
+            TSchema::CreateTablesIn(*target, &indexes);
         } else {
             QSqlDatabase& c = target->Connection();
             const bool transaction = c.transaction();
             try {
                 for (const QString& name : present)
                     Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
-                TSchema::CreateTablesIn(*target);
+                TSchema::CreateTablesIn(*target, &indexes);
             } catch (...) {
                 if (transaction)
                     c.rollback();
@@ -958,8 +1029,18 @@ TCopyResult TDatabaseCopier::Run()
             done += p.Rows - n;
             tell(p.Table, n, p.Rows, false);
         }
-        if (lite)
+        if (m_cancel && m_cancel())
+            throw TCancelled();
+        if (lite) {
+            for (const QString& statement : indexes)
+                target->Execute(statement);
             SQLiteExec(lite, "commit");
+        } else {
+            target->InTransaction([&] {
+                for (const QString& statement : indexes)
+                    target->Execute(statement);
+            });
+        }
     } catch (...) {
         QString reason;
         bool cancelled = false;

@@ -347,6 +347,67 @@ private slots:
         QVERIFY(nulls[1]);
     }
 
+    // PostgreSQL's binary COPY: each type's field reads back as written, and a value too large
+    // for its column is refused rather than cut.
+    void copyBinaryFormat_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<qlonglong>("number");
+        QTest::addColumn<QByteArray>("bytes");
+        const qint64 midnight = QDate(1899, 12, 30).toJulianDay() * 86400000;
+        const qint64 moment = QDate(2024, 2, 29).toJulianDay() * 86400000 + 13 * 3600000 + 250;
+        QTest::newRow("integer") << "integer" << int(TValue::Integer) << qlonglong(-2147483648) << QByteArray();
+        QTest::newRow("smallint") << "smallint" << int(TValue::Integer) << qlonglong(-5) << QByteArray();
+        QTest::newRow("bigint") << "bigint" << int(TValue::Integer) << qlonglong(1) << QByteArray();
+        QTest::newRow("boolean") << "boolean" << int(TValue::Boolean) << qlonglong(1) << QByteArray();
+        QTest::newRow("empty date") << "timestamp without time zone" << int(TValue::DateTime) << qlonglong(midnight)
+                                    << QByteArray();
+        QTest::newRow("moment") << "timestamp without time zone" << int(TValue::DateTime) << qlonglong(moment)
+                                << QByteArray();
+        QTest::newRow("date") << "date" << int(TValue::DateTime) << qlonglong(midnight) << QByteArray();
+        QTest::newRow("text") << "character varying" << int(TValue::Text) << qlonglong(0)
+                              << QByteArray("仪器\t\n😀");
+        QTest::newRow("empty text") << "text" << int(TValue::Text) << qlonglong(0) << QByteArray("");
+        QTest::newRow("null") << "text" << int(TValue::Null) << qlonglong(0) << QByteArray();
+    }
+    void copyBinaryFormat()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, tag);
+        QFETCH(qlonglong, number);
+        QFETCH(QByteArray, bytes);
+        TValue v;
+        if (tag == TValue::Text)
+            v.SetBytes(TValue::Text, bytes.constData(), bytes.size());
+        else if (tag != TValue::Null)
+            v.SetInt(TValue::TTag(tag), number);
+        QByteArray out;
+        QVERIFY(AppendBinaryField(out, v, PgTypeOf(type)));
+        TValue back;
+        const char* at = out.constData();
+        QVERIFY(ReadBinaryField(at, out.constData() + out.size(), PgTypeOf(type), back));
+        QCOMPARE(at, out.constData() + out.size());
+        QCOMPARE(int(back.Tag), tag);
+        if (tag == TValue::Text)
+            QCOMPARE(back.Bytes, bytes);
+        else if (tag != TValue::Null)
+            QCOMPARE(qlonglong(back.Int), number);
+    }
+    void binaryRangeAndTypes()
+    {
+        TValue big;
+        big.SetInt(TValue::Integer, 40000);
+        QByteArray out;
+        QVERIFY(!AppendBinaryField(out, big, TPgType::Int2));
+        QVERIFY(out.isEmpty());
+        QCOMPARE(PgTypeOf("numeric"), TPgType::Other); // such a table goes in text format
+        QByteArray header;
+        AppendBinaryHeader(header);
+        QCOMPARE(BinaryHeaderLength(header), qsizetype(19));
+        QCOMPARE(BinaryHeaderLength(QByteArray("PGCOPY\n")), qsizetype(-1));
+    }
+
     // Passwords never reach the terminal, however they are written.
     void maskedConnectionStrings_data()
     {
