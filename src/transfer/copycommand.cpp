@@ -6,8 +6,37 @@
 
 #include <QElapsedTimer>
 #include <QTextStream>
+#include <csignal>
 
 namespace {
+
+// Ctrl+C (or a TERM from a service manager) asks the copy to stop, so it can take back what it
+// created instead of leaving half a database; a second Ctrl+C ends the program at once.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
+
+struct TInterruptGuard {
+    struct sigaction previousInt {}, previousTerm {};
+    TInterruptGuard()
+    {
+        g_interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInt);
+        sigaction(SIGTERM, &action, &previousTerm);
+    }
+    ~TInterruptGuard()
+    {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
+};
 
 QString Duration(double seconds)
 {
@@ -34,6 +63,8 @@ int RunCopyDatabaseCommand(const QString& source, const QString& target, bool re
 
     TDatabaseCopier copier(from, to);
     copier.SetReplace(replace);
+    const TInterruptGuard interrupts;
+    copier.SetCancel([] { return g_interrupted != 0; });
     QElapsedTimer sincePrint;
     sincePrint.start();
     QString lastDone;

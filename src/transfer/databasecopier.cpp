@@ -890,30 +890,34 @@ TCopyResult TDatabaseCopier::Run()
         removeNewFile();
         Refuse(QStringLiteral("无法连接到目标数据库: %1").arg(targetError));
     }
-    const QStringList present = TSchema::PresentSystemTables(*target);
-    if (!present.isEmpty() && !m_replace) {
-        removeNewFile();
-        throw ETargetHasTables(QStringLiteral("目标数据库中已有本系统的表(%1),没有做任何改动。要替换这些表,请加 --replace。")
-                                   .arg(present.join(QStringLiteral(", "))),
-                               present);
-    }
-    PrepareSession(*target);
-
-    // The rows of each table, for the progress and its estimate.
+    // Until the copy starts, a refusal or failure leaves behind no file that the copy created.
+    QStringList present;
     struct TPlan {
         QString Table, SourceName;
         qint64 Rows = 0;
     };
     QList<TPlan> plan;
     qint64 total = 0;
-    for (const QString& table : TSchema::SystemTables()) {
-        TPlan p{table, FindTable(sourceTables, table), 0};
-        if (!p.SourceName.isEmpty())
-            p.Rows = CountRows(source, p.SourceName);
-        else
-            result.Notes << QStringLiteral("源数据库中没有表 %1,目标中的这张表是空的。").arg(table);
-        total += p.Rows;
-        plan << p;
+    try {
+        present = TSchema::PresentSystemTables(*target);
+        if (!present.isEmpty() && !m_replace)
+            throw ETargetHasTables(QStringLiteral("目标数据库中已有本系统的表(%1),没有做任何改动。要替换这些表,请加 --replace。")
+                                       .arg(present.join(QStringLiteral(", "))),
+                                   present);
+        PrepareSession(*target);
+        // The rows of each table, for the progress and its estimate.
+        for (const QString& table : TSchema::SystemTables()) {
+            TPlan p{table, FindTable(sourceTables, table), 0};
+            if (!p.SourceName.isEmpty())
+                p.Rows = CountRows(source, p.SourceName);
+            else
+                result.Notes << QStringLiteral("源数据库中没有表 %1,目标中的这张表是空的。").arg(table);
+            total += p.Rows;
+            plan << p;
+        }
+    } catch (...) {
+        removeNewFile();
+        throw;
     }
     total *= 2; // copied once, read back once
 
@@ -933,7 +937,8 @@ TCopyResult TDatabaseCopier::Run()
         p.Total = total;
         p.Verifying = verifying;
         const double elapsed = clock.elapsed() / 1000.0;
-        if (done > 0 && elapsed > 0.5)
+        // The first few rows (the small tables, the connection) say nothing about the pace.
+        if (done >= qMax<qint64>(CallbackRows, total / 100) && elapsed > 1.0)
             p.SecondsLeft = elapsed / double(done) * double(total - done);
         m_progress(p);
     };
