@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the system needs to build, run and test. Does nothing when they
-# are all present already.
+# Installs the Debian packages the system needs to build, run, test and package. Does nothing when
+# they are all present already.
+#   install-deps.sh               the packages for building, running, testing and packaging
+#   install-deps.sh screenshots   those and the tools that drive and capture a virtual display
 set -euo pipefail
 
 packages=(
@@ -16,7 +18,13 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 fonts-dejavu-core fontconfig libfontconfig-dev
   # pdftotext and pdfinfo: the tests read the PDFs the reports write.
   poppler-utils
+  # The Debian package: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the
+  # binaries; the checks of the desktop entry and the AppStream metadata; the icons' renderer.
+  dpkg-dev file desktop-file-utils appstream librsvg2-bin
 )
+if [ "${1:-}" = screenshots ]; then
+  packages+=(xdotool x11-apps imagemagick python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,10 @@
 
 #include "data/database.h"
 #include "config/gbk.h"
+#include "data/errors.h"
 #include "data/recordset.h"
+
+#include <tuple>
 
 void TCompany::Load()
 {
@@ -26,8 +29,26 @@ bool TCompany::Exists() const
                                   {MakeParam(QStringLiteral("Id"), Id)}) == 1;
 }
 
+void TCompany::CheckWidths() const
+{
+    // The column widths of the Company table. SQLite would keep a longer text where PostgreSQL
+    // and SQL Server refuse it with their own message, so every server refuses alike, here.
+    for (const auto& [value, caption, column, width] :
+         {std::tuple{&CompanyName, "企业名称", "CompanyName", 100}, std::tuple{&Manager, "负责人", "Manager", 50},
+          std::tuple{&Tel, "联系电话", "Tel", 50}, std::tuple{&Fax, "传真号码", "Fax", 50},
+          std::tuple{&Address, "地址", "Address", 100}, std::tuple{&Zip, "邮编", "Zip", 10}}) {
+        if (value->size() > width)
+            throw EError(QStringLiteral("\"%1\" 最多只能有 %2 个字符,现在是 %3 个,请改短后再保存。")
+                             .arg(QString::fromUtf8(caption))
+                             .arg(width)
+                             .arg(value->size()),
+                         QString::fromLatin1(column));
+    }
+}
+
 void TCompany::Save() const
 {
+    CheckWidths();
     const TDBParameters params{
         MakeParam(QStringLiteral("Id"), Id),           MakeParam(QStringLiteral("CompanyName"), CompanyName),
         MakeParam(QStringLiteral("Manager"), Manager), MakeParam(QStringLiteral("Tel"), Tel),

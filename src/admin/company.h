@@ -22,10 +22,14 @@ public:
     // Reads the row; with no row (or several) the object keeps what it held.
     void Load();
     bool Exists() const;
-    // Updates the row, or inserts it when there is none. Raises EDatabaseError on failure.
+    // Updates the row, or inserts it when there is none. Raises EError naming the field when a
+    // text is longer than its column (nothing is written then), EDatabaseError on failure.
     void Save() const;
     // True when the company name takes 8 bytes or more in GBK (four Chinese characters).
     bool IsFilled() const;
+
+private:
+    void CheckWidths() const;
 };
 
 // The profile of this installation.

@@ -25,6 +25,10 @@ TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : TADlgFrm(parent)
     for (const auto& [edit, width] : {std::pair{m_company, 100}, std::pair{m_lawman, 50}, std::pair{m_tel, 50},
                                       std::pair{m_fax, 50}, std::pair{m_address, 100}, std::pair{m_zip, 10}})
         edit->setMaxLength(width);
+    for (const auto& [edit, column] :
+         {std::pair{m_company, "CompanyName"}, std::pair{m_lawman, "Manager"}, std::pair{m_tel, "Tel"},
+          std::pair{m_fax, "Fax"}, std::pair{m_address, "Address"}, std::pair{m_zip, "Zip"}})
+        MarkColumn(edit, column);
     m_profile = new QPlainTextEdit(Body());
     m_profile->setObjectName(QStringLiteral("MemIntrol1"));
     m_profile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -74,6 +78,7 @@ void EditInfo(TCompany& company, bool readOnly, QWidget* parent)
             return;
         } catch (const EError& e) {
             ShowInfo(e.Message());
+            dialog.FocusColumn(e.Field()); // back on the field at fault, when the error names one
             company.Load();
         }
     }

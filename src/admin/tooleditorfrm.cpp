@@ -55,12 +55,19 @@ TToolEditorFrm::TToolEditorFrm(int id, QWidget* parent) : TADlgFrm(parent)
     m_url = NamedEdit(Body(), "edtUrl");
     MarkColumn(m_url, "lpParameters");
     grid->addWidget(m_url, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("(网址)"), Body()), 2, 3);
+    // The note after the edit is the only text that names it; the radio button above chooses
+    // the kind and is no label.
+    auto* urlLabel = new QLabel(QStringLiteral("(网址)"), Body());
+    urlLabel->setBuddy(m_url);
+    grid->addWidget(urlLabel, 2, 3);
 
     m_fileKind = new QRadioButton(QStringLiteral("文档或应用程序"), Body());
     m_fileKind->setObjectName(QStringLiteral("rbFile"));
     grid->addWidget(m_fileKind, 3, 0, 1, 4);
     m_file = NamedEdit(Body(), "edtFile");
+    // No label stands by the file's edit (the radio button above it chooses the kind): a screen
+    // reader names it as the check of the entries does.
+    m_file->setAccessibleName(QStringLiteral("文件地址"));
     MarkColumn(m_file, "lpFile");
     grid->addWidget(m_file, 4, 1, 1, 2);
     m_browse = new QPushButton(QStringLiteral("浏览(&D)..."), Body());

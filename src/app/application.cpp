@@ -5,6 +5,8 @@
 #include "data/messages.h"
 #include "support/buggerfrm.h"
 
+#include <QIcon>
+
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
@@ -28,7 +30,17 @@ QString TApplication::ErrorClass(const std::exception& e)
     return ClassName(typeid(e));
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The icon travels inside the program, so every window has it wherever the program stands;
+    // the desktop entry's name lets the desktop match the windows to their menu entry.
+    Q_INIT_RESOURCE(icon);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("tesoral"));
+}
 
 void TApplication::SetErrorReports(bool on)
 {

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/commandline.h"
 #include "config/product.h"
 #include "app/startup.h"
 #include "widgets/widgetmessages.h"
@@ -14,88 +15,83 @@
 #include <QTranslator>
 #include <QStringList>
 #include <QTextStream>
-#include <cstring>
 
 namespace {
 
-int Usage(QTextStream& out)
+QStringList RawArguments(int argc, char* argv[])
 {
-    out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl
-        << Qt::endl
-        << "tesoral [--home DIR]              启动程序" << Qt::endl
-        << "tesoral --version                 版本信息" << Qt::endl
-        << "tesoral --create-database TARGET  创建新的系统数据库" << Qt::endl
-        << "tesoral --copy-database SOURCE TARGET [--replace]" << Qt::endl
-        << "                                  把整个数据库复制到另一个数据库(可跨 SQLite、PostgreSQL、SQL Server)," << Qt::endl
-        << "                                  --replace 替换目标中已有的本系统的表" << Qt::endl
-        << "    TARGET: SQLite 数据库文件路径,或连接字符串,例如" << Qt::endl
-        << "    Provider=PostgreSQL;Data Source=host;Port=5432;Initial Catalog=crm;User ID=u;Password=p"
-        << Qt::endl
-        << "    Provider=SQLOLEDB.1;Data Source=host,1433;Initial Catalog=crm;User ID=u;Password=p"
-        << Qt::endl;
-    return 0;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
 }
 
-bool HasArgument(int argc, char* argv[], const char* name)
+int BadCommandLine(const TCommandLine& line)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return true;
-    return false;
+    QTextStream err(stderr);
+    err << "tesoral: " << line.error << Qt::endl
+        << "用 tesoral --help 查看全部选项。/ See tesoral --help for the options." << Qt::endl;
+    return 2;
 }
 
 // The command-line tools: no window system needed.
-int RunTool(int argc, char* argv[])
+int RunTool(int argc, char* argv[], const TCommandLine& line)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tesoral"));
+    if (!line.home.isEmpty())
+        HomeFolder::SetOverride(line.home);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments().mid(1);
-    if (args.contains(QLatin1String("--version"))) {
+    switch (line.action) {
+    case TCommandLine::Action::Help:
+        out << TCommandLine::Usage();
+        return 0;
+    case TCommandLine::Action::Version:
         out << Product::Title << ' ' << Product::Edition << ' ' << Product::Build << Qt::endl;
         return 0;
-    }
-    if (args.contains(QLatin1String("--copy-database"))) {
-        QStringList ends = args.mid(args.indexOf(QLatin1String("--copy-database")) + 1);
-        const bool replace = ends.removeAll(QLatin1String("--replace")) > 0;
-        if (ends.size() < 2) {
-            err << "--copy-database 需要源和目标: SQLite 数据库文件路径或连接字符串" << Qt::endl;
-            return 2;
-        }
-        return RunCopyDatabaseCommand(ends.at(0), ends.at(1), replace, out, err);
-    }
-    const qsizetype create = args.indexOf(QLatin1String("--create-database"));
-    if (create >= 0) {
-        if (create + 1 >= args.size()) {
-            err << "--create-database 需要一个目标: SQLite 数据库文件路径或连接字符串" << Qt::endl;
-            return 2;
-        }
+    case TCommandLine::Action::Paths:
+        out << "cfg.ini: " << HomeFolder::ConfigFile() << Qt::endl
+            << "database: " << HomeFolder::DefaultDatabase() << Qt::endl
+            << "share: " << HomeFolder::ShareDir() << Qt::endl;
+        return 0;
+    case TCommandLine::Action::CreateDatabase:
         try {
-            TSchema::CreateDatabase(args.at(create + 1));
+            TSchema::CreateDatabase(line.values.constFirst());
         } catch (const EError& e) {
             err << e.Message() << Qt::endl;
             return 1;
         }
         out << "数据库已创建。" << Qt::endl;
         return 0;
+    case TCommandLine::Action::CopyDatabase:
+        return RunCopyDatabaseCommand(line.values.at(0), line.values.at(1), line.replace, out, err);
+    case TCommandLine::Action::Run:
+    case TCommandLine::Action::Error:
+        break;
     }
-    return Usage(out);
+    return BadCommandLine(line);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (HasArgument(argc, argv, "--version") || HasArgument(argc, argv, "--create-database") ||
-        HasArgument(argc, argv, "--copy-database") || HasArgument(argc, argv, "--help"))
-        return RunTool(argc, argv);
+    // Judged before any application object, so that a mistyped option is told without a display.
+    const TCommandLine given = TCommandLine::Parse(RawArguments(argc, argv), true);
+    if (given.action == TCommandLine::Action::Error)
+        return BadCommandLine(given);
+    if (given.IsTool())
+        return RunTool(argc, argv, given);
 
     TApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tesoral"));
-    const QStringList args = app.arguments();
-    const qsizetype home = args.indexOf(QLatin1String("--home"));
-    if (home >= 0 && home + 1 < args.size())
-        HomeFolder::SetOverride(args.at(home + 1));
+    // Qt has taken its own options out by now: whatever is left must be ours.
+    const TCommandLine line = TCommandLine::Parse(app.arguments().mid(1), false);
+    if (line.action == TCommandLine::Action::Error)
+        return BadCommandLine(line);
+    if (!line.home.isEmpty())
+        HomeFolder::SetOverride(line.home);
     // Qt's own buttons and dialogs in the system's language.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
@@ -106,21 +102,8 @@ int main(int argc, char* argv[])
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     TWidgetMessages messages;
     SetMessageService(&messages);
-    int code = 0;
-    try {
-        code = TStartup().Run();
-    } catch (const EAbort&) {
-    } catch (const EError& e) {
-        TApplication::ReportError(e.Message());
-        code = 1;
-    } catch (const std::exception& e) {
-        // Whatever fails while the program starts is shown, never a silent end.
-        TApplication::ReportError(QString::fromLocal8Bit(e.what()), TApplication::ErrorClass(e));
-        code = 1;
-    } catch (...) {
-        TApplication::ReportError(QStringLiteral("程序启动时发生未知错误。"), QStringLiteral("unknown"));
-        code = 1;
-    }
+    // Whatever fails while the program starts is shown, never a silent end.
+    const int code = TStartup::RunGuarded([] { return TStartup().Run(); });
     SetMessageService(nullptr);
     return code;
 }

@@ -1,8 +1,7 @@
 #include "app/mainfrm.h"
 #include "admin/backupcommands.h"
-#include "callin/callinlistfrm.h"
+#include "callin/callincommands.h"
 #include "reports/reportcommands.h"
-#include "reports/repset.h"
 
 #include "admin/company.h"
 #include "admin/admincommands.h"
@@ -15,7 +14,6 @@
 #include "data/errors.h"
 #include "data/keyvalue.h"
 #include "data/messages.h"
-#include "data/recordset.h"
 #include "operators/operator.h"
 #include "operators/operatorcommands.h"
 #include "support/supportcommands.h"
@@ -205,7 +203,7 @@ void TmainFrm::BuildMenus()
     toggle("N33", QStringLiteral("状态栏"), statusBar());
     view->addSeparator();
     connect(AddItem(view, "N35", QStringLiteral("来电记录")), &QAction::triggered, this,
-            [this] { TCallinListFrm::Open(this); });
+            [this] { CallinCommands::OpenList(this); });
 
     m_outputMenu = bar->addMenu(QStringLiteral("输出(&O)"));
     m_outputMenu->setObjectName(QStringLiteral("O1"));
@@ -292,17 +290,12 @@ void TmainFrm::RebuildReportMenus()
         m_outputMenu->removeAction(items[i]);
         delete items[i];
     }
-    TRepSet reports;
-    reports.OpenGroup(1);
-    TDataSet* ds = reports.DataSet();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString title = reports.TitleFld->AsString();
-        const qint64 id = reports.IdFld->AsInteger();
+    for (const auto& [id, title] : ReportCommands::ClientReports()) {
         for (QMenu* menu : {m_outputMenu, m_printMenu}) {
             // A title is shown as stored: an "&" in it is no accelerator.
             QAction* item = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
             item->setData(id);
-            connect(item, &QAction::triggered, m_clientFrame, [this, id] { m_clientFrame->PrintClients(int(id)); });
+            connect(item, &QAction::triggered, m_clientFrame, [this, id] { m_clientFrame->PrintClients(id); });
         }
     }
 }

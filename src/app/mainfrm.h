@@ -9,9 +9,12 @@ class QToolButton;
 class TMyClientFrame;
 
 // The main window: the client list in the middle, menus, toolbar and status bar around it. It
-// hosts every command; the rights test comes first where a command has one. Closing it ends the
-// program in order: the window hides, the feedback form shows when the setting asks for it, and
-// the database connection is closed.
+// builds the menus (the tools and report items from the database) and connects each item to its
+// subsystem's commands, which test the rights and open the windows; itself it keeps only what
+// it shows: the status bar's panels and the title.
+// Closing it ends the program in order: the window hides, the feedback form shows when the
+// setting asks for it, the stored backup plan's backup on leaving runs after a real session
+// (someone logged in), and the database connection is closed.
 class TmainFrm : public QMainWindow
 {
     Q_OBJECT

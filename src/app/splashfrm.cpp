@@ -17,7 +17,7 @@ TSplashFrm::TSplashFrm(QWidget* parent)
     setStyleSheet(QStringLiteral("#SplashFrm { border: 1px solid #404040; }"));
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
-    const QPixmap picture(HomeFolder::ShareDir() + QStringLiteral("/splash.jpg"));
+    const QPixmap picture(HomeFolder::ShareFile(QStringLiteral("splash.jpg")));
     image->setPixmap(picture);
     image->setGeometry(0, 0, width(), picture.isNull() ? 0 : picture.height());
     m_label = new QLabel(QStringLiteral("正在创建数据连接..."), this);

@@ -10,6 +10,7 @@
 #include "config/product.h"
 #include "app/splashfrm.h"
 #include "data/database.h"
+#include "data/errors.h"
 #include "config/homefolder.h"
 #include "config/inifile.h"
 #include "data/keyvalue.h"
@@ -19,6 +20,24 @@
 
 #include <QApplication>
 #include <memory>
+
+int TStartup::RunGuarded(const std::function<int()>& step)
+{
+    try {
+        return step();
+    } catch (const EAbort&) {
+        return 0;
+    } catch (const EDatabaseError& e) {
+        TApplication::ReportError(e.Message(), QStringLiteral("EDatabaseError"));
+    } catch (const EError& e) {
+        TApplication::ReportError(e.Message());
+    } catch (const std::exception& e) {
+        TApplication::ReportError(QString::fromLocal8Bit(e.what()), TApplication::ErrorClass(e));
+    } catch (...) {
+        TApplication::ReportError(QStringLiteral("程序启动时发生未知错误。"), QStringLiteral("unknown"));
+    }
+    return 1;
+}
 
 void TStartup::ReadPublisherSettings()
 {

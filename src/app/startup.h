@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TSplashFrm;
 class TmainFrm;
 
@@ -13,6 +15,10 @@ class TStartup
 public:
     // The whole sequence; returns the process's exit code.
     int Run();
+    // Runs `step` (the start-up, from main) so that whatever it throws is shown in a message box
+    // and ends the process with exit code 1, never silently; an abort the user chose ends it
+    // quietly with 0.
+    static int RunGuarded(const std::function<int()>& step);
 
     // Reads the publisher section of cfg.ini and sets the build string of this run.
     static void ReadPublisherSettings();

@@ -1,6 +1,7 @@
 #include "callin/callincommands.h"
 
 #include "callin/callineditorfrm.h"
+#include "callin/callinlistfrm.h"
 #include "callin/callinmgr.h"
 #include "data/errors.h"
 #include "data/messages.h"
@@ -9,6 +10,11 @@
 #include "widgets/modal.h"
 
 namespace CallinCommands {
+
+TCallinListFrm* OpenList(QWidget* parent)
+{
+    return TCallinListFrm::Open(parent);
+}
 
 namespace {
 template <typename Write>

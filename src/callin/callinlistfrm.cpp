@@ -14,18 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QDateEdit* PeriodPicker(QWidget* parent, const char* name)
-{
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    picker->setDate(QDate::currentDate());
-    return picker;
-}
-} // namespace
-
 TCallinListFrm::TCallinListFrm(QWidget* parent) : TTblFrm(parent)
 {
     setObjectName(QStringLiteral("CallinListFrm"));
@@ -34,8 +22,8 @@ TCallinListFrm::TCallinListFrm(QWidget* parent) : TTblFrm(parent)
 
     auto* top = new QWidget(this);
     auto* topRow = new QHBoxLayout(top);
-    m_from = PeriodPicker(top, "DateTimePicker1");
-    m_to = PeriodPicker(top, "DateTimePicker2");
+    m_from = NamedDateEdit(top, "DateTimePicker1");
+    m_to = NamedDateEdit(top, "DateTimePicker2");
     auto* open = new QPushButton(QStringLiteral("打开"), top);
     open->setObjectName(QStringLiteral("BtnOpen1"));
     m_functions = new QPushButton(QStringLiteral("功能 ▼"), top);

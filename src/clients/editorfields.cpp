@@ -2,7 +2,7 @@
 
 #include "admin/options.h"
 #include "data/field.h"
-#include "data/sqldialect.h"
+#include "widgets/afrm.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,12 +26,7 @@ QComboBox* PickList(QWidget* parent, const char* name, int list)
 
 QDateEdit* DatePicker(QWidget* parent, const char* name)
 {
-    auto* picker = new QDateEdit(QDate::currentDate(), parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    picker->setCalendarPopup(true);
-    picker->setDateRange(TSqlDialect::MinDate(), TSqlDialect::MaxDate());
-    return picker;
+    return NamedDateEdit(parent, name);
 }
 
 QTimeEdit* TimePicker(QWidget* parent, const char* name)

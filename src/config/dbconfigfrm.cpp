@@ -30,7 +30,7 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
     auto* top = new QHBoxLayout;
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QPixmap(HomeFolder::ShareDir() + QStringLiteral("/pictures/dbconfig.png")));
+    picture->setPixmap(QPixmap(HomeFolder::ShareFile(QStringLiteral("pictures/dbconfig.png"))));
     top->addWidget(picture, 0, Qt::AlignTop);
     auto* notes = new QLabel(QStringLiteral("注意，程序无法正常连接到指定的数据库。\n"
                                             "1.单机版用户，请检查数据库文件是否存在或者已被破坏；\n"

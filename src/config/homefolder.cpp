@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace HomeFolder {
 
@@ -85,14 +86,24 @@ QString DefaultDatabase()
 
 QString ShareDir()
 {
+    // The installed layout comes first, so that an installed program never picks up a source
+    // tree that happens to stand on the same machine; a folder named "share" beside the program
+    // is the portable layout; the source tree serves the program and the tests in a build folder.
     const QString exe = ExecutableDir();
-    for (const QString& candidate :
-         {exe + QStringLiteral("/share"), exe + QStringLiteral("/../share/tesoral"),
-          exe + QStringLiteral("/../share"), exe + QStringLiteral("/../../share")}) {
-        if (QFileInfo::exists(candidate + QStringLiteral("/help")))
+    QStringList candidates{exe + QStringLiteral("/../share/tesoral"), exe + QStringLiteral("/share")};
+#ifdef TESORAL_SOURCE_SHARE
+    candidates << QStringLiteral(TESORAL_SOURCE_SHARE);
+#endif
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate + QStringLiteral("/help/index.htm")))
             return QDir(candidate).absolutePath();
     }
-    return QDir(exe + QStringLiteral("/share")).absolutePath();
+    return QDir(candidates.constFirst()).absolutePath();
+}
+
+QString ShareFile(const QString& relative)
+{
+    return ShareDir() + QLatin1Char('/') + relative;
 }
 
 void ExportFreeTdsConfig()

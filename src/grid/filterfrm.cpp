@@ -59,9 +59,7 @@ TFilterFrm::TFilterFrm(TDataSet* dataSet, TMode mode, QWidget* parent)
     m_values = new QStackedWidget(valueBox);
     m_text = new QLineEdit(m_values);
     m_memo = new QPlainTextEdit(m_values);
-    m_date = new QDateEdit(QDate::currentDate(), m_values);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
+    m_date = NamedDateEdit(m_values, "ValDatePicker");
     auto* boolPage = new QWidget(m_values);
     auto* boolRow = new QHBoxLayout(boolPage);
     m_false = new QRadioButton(QStringLiteral("False"), boolPage);

@@ -33,7 +33,7 @@ TLoginFrm::TLoginFrm(QWidget* parent) : TADlgFrm(parent)
     bold.setBold(true);
     title->setFont(bold);
     auto* picture = new QLabel(band);
-    picture->setPixmap(QPixmap(HomeFolder::ShareDir() + QStringLiteral("/pictures/dbconfig.png")).scaledToHeight(32, Qt::SmoothTransformation));
+    picture->setPixmap(QPixmap(HomeFolder::ShareFile(QStringLiteral("pictures/dbconfig.png"))).scaledToHeight(32, Qt::SmoothTransformation));
     bandLayout->addWidget(icon);
     bandLayout->addWidget(title, 1);
     bandLayout->addWidget(picture);

@@ -5,11 +5,13 @@
 #include "data/errors.h"
 #include "operators/operator.h"
 #include "operators/rights.h"
+#include "reports/designer/designerfrm.h"
 #include "reports/reportpreviewfrm.h"
 #include "reports/reportstore.h"
 #include "widgets/modal.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 TRep::TRep(QWidget* owner) : QObject(nullptr), m_owner(owner) {}
@@ -78,12 +80,51 @@ void TRep::Preview(int number)
     ExecModal(&preview);
 }
 
+namespace {
+
+// Windows that stay on top would cover the designer; they are ordinary windows while it runs
+// and get their place back afterwards, also when the designer fails.
+class TStayOnTopAside
+{
+public:
+    TStayOnTopAside()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                continue;
+            const bool visible = w->isVisible();
+            m_windows.push_back({w, visible});
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            if (visible)
+                w->show(); // changing the flags hides a window
+        }
+    }
+    ~TStayOnTopAside()
+    {
+        for (const auto& [w, visible] : m_windows) {
+            if (!w)
+                continue;
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            if (visible)
+                w->show();
+        }
+    }
+    TStayOnTopAside(const TStayOnTopAside&) = delete;
+    TStayOnTopAside& operator=(const TStayOnTopAside&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QWidget>, bool>> m_windows;
+};
+
+} // namespace
+
 void TRep::Design(int number)
 {
     LoadTemplate(number);
-    // The designer comes with the next version of the reports; until then the command says so
-    // instead of doing nothing.
-    throw EError(QStringLiteral("报表设计器尚未提供，暂时不能设计报表。"));
+    const TStayOnTopAside aside;
+    TReportDesignerFrm designer(m_template, m_data, m_variables, Title(), m_owner);
+    designer.SetSaveHandler([this] { SaveTemplate(); });
+    ExecModal(&designer);
 }
 
 int TRep::AddReport(const QString& title, int groupId)

@@ -30,8 +30,6 @@ TRepDesignerFrm::TRepDesignerFrm(QWidget* parent)
     m_delete = button("btnDelete", QStringLiteral("删除"));
     m_design = button("btnDesign", QStringLiteral("设计"));
     m_preview = button("btnPreview", QStringLiteral("预览"));
-    // The designer is not part of this version: its button waits for it.
-    m_design->setEnabled(false);
 
     auto* hint1 = new QLabel(QStringLiteral("要创建新的报表,请点击\"添加\""), Body());
     auto* hint2 = new QLabel(QStringLiteral("要修改标题、删节、设计或预览报表,请先在列表框中选中后再操作"), Body());

@@ -4,6 +4,7 @@
 #include "operators/rights.h"
 #include "reports/frmsum.h"
 #include "reports/repfixbymanfrm.h"
+#include "reports/repset.h"
 #include "widgets/modal.h"
 
 #include <memory>
@@ -21,6 +22,17 @@ void RunDialog(std::unique_ptr<TRepFixByManFrm> dialog)
     ExecModal(dialog.get());
 }
 } // namespace
+
+QList<std::pair<int, QString>> ClientReports()
+{
+    QList<std::pair<int, QString>> reports;
+    TRepSet set;
+    set.OpenGroup(1);
+    TDataSet* ds = set.DataSet();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        reports.append({int(set.IdFld->AsInteger()), set.TitleFld->AsString()});
+    return reports;
+}
 
 TFrmSum* OpenFixSum(QWidget* owner)
 {

@@ -50,7 +50,7 @@ TaboutFrm::TaboutFrm(QWidget* parent) : TaFrm(parent)
     setWindowTitle(QStringLiteral("关于..."));
     auto* root = new QHBoxLayout(this);
     auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap(HomeFolder::ShareDir() + QStringLiteral("/splash.jpg"))
+    picture->setPixmap(QPixmap(HomeFolder::ShareFile(QStringLiteral("splash.jpg")))
                            .copy(200, 30, 170, 210));
     root->addWidget(picture, 0, Qt::AlignTop);
 

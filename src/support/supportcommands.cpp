@@ -71,7 +71,7 @@ void MailMaker()
 
 void OpenShareFile(const QString& name)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HomeFolder::ShareDir() + QLatin1Char('/') + name));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HomeFolder::ShareFile(name)));
 }
 
 } // namespace SupportCommands

@@ -1,5 +1,6 @@
 #include "widgets/afrm.h"
 
+#include "data/sqldialect.h"
 #include "widgets/helpbrowser.h"
 #include "widgets/inputmethod.h"
 
@@ -67,7 +68,23 @@ QDateTimeEdit* NamedDatePicker(QWidget* parent, const char* name)
     picker->setObjectName(QLatin1String(name));
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setCalendarPopup(true);
+    OfferStorableDates(picker);
     return picker;
+}
+
+QDateEdit* NamedDateEdit(QWidget* parent, const char* name)
+{
+    auto* picker = new QDateEdit(QDate::currentDate(), parent);
+    picker->setObjectName(QLatin1String(name));
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setCalendarPopup(true);
+    OfferStorableDates(picker);
+    return picker;
+}
+
+void OfferStorableDates(QDateTimeEdit* picker)
+{
+    picker->setDateRange(TSqlDialect::MinDate(), TSqlDialect::MaxDate());
 }
 
 QString StoredMemoText(const QPlainTextEdit* memo)
@@ -161,12 +178,16 @@ void TaFrm::LinkLabels()
 {
     // A label names the control laid out right after it (to its right or below it), so the
     // label's key reaches the control and a screen reader reads the label with it. Labels a
-    // window linked itself, and those followed by another label, are left alone.
+    // window linked itself, and those followed by another label, are left alone. A note in
+    // brackets ("(必填)") explains the field before it and names nothing: linked to whatever
+    // follows, it would lend its key and its words to the next row's control.
     for (QLayout* layout : findChildren<QLayout*>()) {
         for (int i = 0; i < layout->count(); ++i) {
             auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget());
             if (!label || label->buddy() || label->text().isEmpty() || label->wordWrap())
                 continue; // a paragraph of text names no field
+            if (label->text().startsWith(QLatin1Char('(')) || label->text().startsWith(QChar(u'（')))
+                continue;
             for (int j = i + 1; j < layout->count(); ++j) {
                 QWidget* next = layout->itemAt(j)->widget();
                 if (!next)

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 
+class QDateEdit;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
@@ -15,6 +16,12 @@ QLineEdit* NamedEdit(QWidget* parent, const char* name, bool password = false);
 // A date-time picker showing the date only, with a calendar, at the current moment: the period
 // pickers of the list and statistics windows (the time of day is kept for "today, now").
 QDateTimeEdit* NamedDatePicker(QWidget* parent, const char* name);
+// A date picker with a calendar, on today's date: the date fields of editors, lists and filters.
+QDateEdit* NamedDateEdit(QWidget* parent, const char* name);
+// Every picker offers only the dates that every server stores: a chosen date goes into server
+// statements (a period, a filter) or into a record, and SQL Server's datetime starts in 1753,
+// long after Qt's first date.
+void OfferStorableDates(QDateTimeEdit* picker);
 
 // A memo's text as stored: with the CR LF line breaks of the Windows workstations that share the
 // database; and the stored text shown in a memo.

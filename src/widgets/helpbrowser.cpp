@@ -22,7 +22,7 @@ THelpBrowser::THelpBrowser(QWidget* parent) : QDialog(parent), m_view(new QTextB
     setWindowModality(Qt::NonModal);
     m_view->setObjectName(QStringLiteral("HelpView"));
     m_view->setOpenExternalLinks(true);
-    m_view->setSearchPaths({HomeFolder::ShareDir() + QStringLiteral("/help")});
+    m_view->setSearchPaths({HomeFolder::ShareFile(QStringLiteral("help"))});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -54,7 +54,7 @@ THelpBrowser* THelpBrowser::ShowTopic(const QString& topic)
 
 void THelpBrowser::Open(const QString& topic)
 {
-    m_page = HomeFolder::ShareDir() + QStringLiteral("/help/") + topic + QStringLiteral(".htm");
+    m_page = HomeFolder::ShareFile(QStringLiteral("help/") + topic + QStringLiteral(".htm"));
     if (QFileInfo::exists(m_page)) {
         m_view->setSource(QUrl::fromLocalFile(m_page));
     } else {

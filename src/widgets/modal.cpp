@@ -9,6 +9,7 @@ namespace {
 TModalHook g_hook;
 TSaveFileHook g_saveHook;
 TOpenHook g_openHook;
+TOpenFileHook g_openFileHook;
 } // namespace
 
 int ExecModal(QDialog* dialog)
@@ -34,6 +35,19 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& su
 void SetSaveFileHook(TSaveFileHook hook)
 {
     g_saveHook = std::move(hook);
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& title, const QString& directory,
+                        const QString& filter)
+{
+    if (g_openFileHook)
+        return g_openFileHook(filter);
+    return QFileDialog::getOpenFileName(parent, title, directory, filter);
+}
+
+void SetOpenFileHook(TOpenFileHook hook)
+{
+    g_openFileHook = std::move(hook);
 }
 
 bool OpenDocument(const QString& path)

@@ -19,6 +19,11 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& su
                         const QString& filter);
 using TSaveFileHook = std::function<QString(const QString& suggested)>;
 void SetSaveFileHook(TSaveFileHook hook);
+// Asking for an existing file to read, hookable in the same way.
+QString AskOpenFileName(QWidget* parent, const QString& title, const QString& directory,
+                        const QString& filter);
+using TOpenFileHook = std::function<QString(const QString& filter)>;
+void SetOpenFileHook(TOpenFileHook hook);
 // Opens a file with the desktop's default program; false when none took it.
 bool OpenDocument(const QString& path);
 using TOpenHook = std::function<bool(const QString& path)>;

@@ -91,6 +91,40 @@ void TstAdminStores::companyProfile()
     QVERIFY(loaded.IsFilled());
     TRecordSet check;
     QCOMPARE(check.Open("select * from Company"), 1);
+
+    // A text longer than its column is refused before the server sees it, alike on every
+    // server, with a message naming the field; the stored row stays as it was.
+    const struct {
+        QString TCompany::*member;
+        int width;
+        const char* caption;
+        const char* column;
+    } tooLong[] = {{&TCompany::CompanyName, 100, "企业名称", "CompanyName"},
+                   {&TCompany::Manager, 50, "负责人", "Manager"},
+                   {&TCompany::Tel, 50, "联系电话", "Tel"},
+                   {&TCompany::Fax, 50, "传真号码", "Fax"},
+                   {&TCompany::Address, 100, "地址", "Address"},
+                   {&TCompany::Zip, 10, "邮编", "Zip"}};
+    for (const auto& field : tooLong) {
+        TCompany edited = loaded;
+        edited.*field.member = QString(field.width, QChar(u'模')); // the full width still fits
+        edited.Save();
+        edited.*field.member += "1";
+        try {
+            edited.Save();
+            QFAIL(qPrintable(QString(field.column) + ": a text longer than its column was written"));
+        } catch (const EDatabaseError& e) {
+            QFAIL(qPrintable(QString(field.column) + ": the server refused it: " + e.Message()));
+        } catch (const EError& e) {
+            QVERIFY2(e.Message().contains(QString::fromUtf8(field.caption)), qPrintable(e.Message()));
+            QCOMPARE(e.Field(), QString(field.column));
+        }
+        TCompany stored;
+        stored.Load();
+        QCOMPARE(stored.*field.member, QString(field.width, QChar(u'模')));
+        edited.*field.member = loaded.*field.member;
+        edited.Save();
+    }
 }
 
 void TstAdminStores::pickLists()

@@ -1,4 +1,5 @@
 #include "admin/companyinfofrm.h"
+#include "admin/tooleditorfrm.h"
 #include "widgets/afrm.h"
 #include "app/mainfrm.h"
 #include "data/keyvalue.h"
@@ -9,13 +10,17 @@
 #include "support/tipsfrm.h"
 #include "testhome.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QPushButton>
 #include "app/application.h"
+#include "app/commandline.h"
 #include "config/dbconfigfrm.h"
 #include "widgets/helpbrowser.h"
 #include "widgets/modal.h"
@@ -48,7 +53,10 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -147,6 +155,7 @@ private slots:
     void dialogFixesTheSettings();
     void portThatIsNoNumber();
     void uncaughtErrorsAreShown();
+    void startupErrorsAreShown();
     void dialogKeys();
     void helpPages();
     void toolWindowFreesItself();
@@ -165,6 +174,9 @@ private slots:
     void readableErrorClass();
     void inputMethodSwitch();
     void errorReportDialog();
+    void commandLine_data();
+    void commandLine();
+    void shippedFilesFound();
 };
 
 void TstApp::buildString()
@@ -301,6 +313,29 @@ void TstApp::uncaughtErrorsAreShown()
     TApplication::SetErrorReports(false);
     QCOMPARE(reports, 2); // Yes (the default answer here) opened the error report each time
     SetModalHook(nullptr);
+}
+
+void TstApp::startupErrorsAreShown()
+{
+    // Whatever the start-up throws ends in a message box and a failing exit code, never in a
+    // silent end; an abort the user chose ends quietly.
+    struct TNotStd {};
+    const std::vector<std::tuple<const char*, std::function<int()>, QString>> cases = {
+        {"EError", [] () -> int { throw EError("配置文件损坏"); }, "配置文件损坏"},
+        {"EDatabaseError", [] () -> int { throw EDatabaseError("连接中断", "server closed the connection", false); }, "连接中断"},
+        {"std::exception", [] () -> int { throw std::runtime_error("bad thing"); }, "bad thing"},
+        {"not an exception class", [] () -> int { throw TNotStd(); }, "未知错误"},
+    };
+    for (const auto& [kind, step, shown] : cases) {
+        TFakeMessages messages;
+        QVERIFY2(TStartup::RunGuarded(step) != 0, kind);
+        QCOMPARE(int(messages.texts.size()), 1);
+        QVERIFY2(messages.texts.first().contains(shown), qPrintable(kind + (": " + messages.texts.first())));
+    }
+    TFakeMessages messages;
+    QCOMPARE(TStartup::RunGuarded([] () -> int { throw EAbort(); }), 0);
+    QCOMPARE(TStartup::RunGuarded([] { return 3; }), 3);
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TstApp::dialogKeys()
@@ -475,6 +510,11 @@ void TstApp::editMenuAndViewToggles()
     QVERIFY(!main.Action("N39")->isVisible());
     QVERIFY(!main.Action("N48")->isVisible());
     QVERIFY(!main.Action("N42")->isVisible());
+    // F1 opens the main window's help page, as in every other window; Ctrl+F1 still does.
+    const QList<QKeySequence> helpKeys = main.Action("N11")->shortcuts();
+    QCOMPARE(main.Action("N11")->text(), QString("帮助文件"));
+    QVERIFY(helpKeys.contains(QKeySequence(Qt::Key_F1)));
+    QVERIFY(helpKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_F1)));
     main.hide();
 }
 
@@ -707,6 +747,7 @@ void TstApp::dialogsOpenOnTheirFirstField()
         {[] { return new TFrmVisitEditor; }, "dtpVizDate1"},
         {[] { return new TClientFinderFrm; }, "edtClientName1"},
         {[] { return new TDBConfigFrm; }, "ComboBox1"},
+        {[] { return new TToolEditorFrm; }, "edtTitle"},
     };
     for (const auto& [make, first] : cases) {
         std::unique_ptr<QDialog> dialog(make());
@@ -722,6 +763,24 @@ void TstApp::dialogsOpenOnTheirFirstField()
                 continue;
             QVERIFY2(label->buddy() || !label->isVisibleTo(dialog.get()),
                      qPrintable(dialog->objectName() + ": label " + text + " names no field"));
+        }
+        // A button names itself: a label linked to one took another control's name. And every
+        // text field is named, by a label or, where the window has none for it, for a reader.
+        QHash<QWidget*, QString> named;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->buddy())
+                continue;
+            QVERIFY2(!qobject_cast<QAbstractButton*>(label->buddy()),
+                     qPrintable(dialog->objectName() + ": label " + label->text() + " names the button " +
+                                label->buddy()->objectName()));
+            named[label->buddy()] = label->text();
+        }
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (!edit->isVisibleTo(dialog.get()) || qobject_cast<QComboBox*>(edit->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                continue; // a drop-down's or a picker's own edit goes by the control's label
+            QVERIFY2(named.contains(edit) || !edit->accessibleName().isEmpty(),
+                     qPrintable(dialog->objectName() + ": " + edit->objectName() + " has no name"));
         }
         dialog->hide();
     }
@@ -869,6 +928,71 @@ void TstApp::errorReportDialog()
     QVERIFY(memo.contains("ExceptionDescribe：磁盘已满"));
     QCOMPARE(messages.texts.last(), QString("\r\n报告成功！我们会尽快处理并与您联系，谢谢！\t"));
     QVERIFY(server.requests.last().contains("Data=%D4%CB%D0%D0")); // GBK bytes of 运行
+}
+
+void TstApp::commandLine_data()
+{
+    using A = TCommandLine::Action;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("qtOptions");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<QString>("error"); // a word the message must hold
+
+    const auto row = [](const char* name, QStringList args, bool qt, A action, QStringList values = {},
+                        QString home = {}, bool replace = false, QString error = {}) {
+        QTest::newRow(name) << args << qt << int(action) << values << home << replace << error;
+    };
+    row("nothing starts the program", {}, false, A::Run);
+    row("home", {"--home", "/tmp/h"}, false, A::Run, {}, "/tmp/h");
+    row("home goes with a tool", {"--home", "/tmp/h", "--paths"}, false, A::Paths, {}, "/tmp/h");
+    row("version", {"--version"}, false, A::Version);
+    row("short help", {"-h"}, false, A::Help);
+    row("help wins over --replace", {"--replace", "--help"}, false, A::Help, {}, {}, true);
+    row("create", {"--create-database", "x.db"}, false, A::CreateDatabase, {"x.db"});
+    row("copy with replace", {"--copy-database", "a.db", "b.db", "--replace"}, false, A::CopyDatabase,
+        {"a.db", "b.db"}, {}, true);
+    row("Qt's options before the start", {"-platform", "offscreen", "-reverse", "--home", "h"}, true,
+        A::Run, {}, "h");
+    row("Qt's options left over", {"-platform", "offscreen"}, false, A::Error, {}, {}, false, "-platform");
+    row("unknown option", {"--hme", "h"}, true, A::Error, {}, {}, false, "--hme");
+    row("stray word", {"hello"}, true, A::Error, {}, {}, false, "hello");
+    row("missing target", {"--create-database"}, false, A::Error, {}, {}, false, "TARGET");
+    row("an option is no value", {"--copy-database", "a.db", "--replace"}, false, A::Error, {}, {}, false,
+        "SOURCE TARGET");
+    row("two actions", {"--version", "--create-database", "x.db"}, false, A::Error, {}, {}, false,
+        "--create-database");
+    row("replace alone", {"--replace"}, false, A::Error, {}, {}, false, "--copy-database");
+}
+
+void TstApp::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, qtOptions);
+    QFETCH(int, action);
+    const TCommandLine line = TCommandLine::Parse(args, qtOptions);
+    QCOMPARE(int(line.action), action);
+    if (line.action == TCommandLine::Action::Error) {
+        QFETCH(QString, error);
+        QVERIFY2(line.error.contains(error), qPrintable(line.error));
+        return;
+    }
+    QTEST(line.values, "values");
+    QTEST(line.home, "home");
+    QTEST(line.replace, "replace");
+}
+
+void TstApp::shippedFilesFound()
+{
+    // Every picture and page the windows ask for by name is where the lookup says.
+    for (const char* file : {"splash.jpg", "pictures/dbconfig.png", "help/index.htm", "help/main.htm",
+                             "readme.txt", "whatsnew.txt"})
+        QVERIFY2(QFileInfo::exists(HomeFolder::ShareFile(file)), file);
+    // The program's icon travels inside it.
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QCOMPARE(QApplication::windowIcon().availableSizes().size(), 6);
 }
 
 int main(int argc, char* argv[])

@@ -11,12 +11,17 @@
 #include "clients/clientsearch.h"
 #include "clients/myclientframe.h"
 #include "data/errors.h"
+#include "callin/callinlistfrm.h"
 #include "grid/dbgrid.h"
+#include "grid/filterfrm.h"
+#include "reports/frmsum.h"
+#include "reports/repfixbymanfrm.h"
 #include <QPushButton>
 #include "testdb.h"
 #include "testhome.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -25,6 +30,9 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 void SeedClients()
@@ -243,9 +251,32 @@ void TstClientList::editorsKeepToWhatTheColumnsHold()
         QTest::keyClicks(zip, "100080-12");
         QCOMPARE(zip->text(), QString("100080"));
         QCOMPARE(d.findChild<QComboBox*>("edtMachineNo1")->lineEdit()->maxLength(), 50);
-        QCOMPARE(d.findChild<QDateEdit*>("dtpBuyDate1")->minimumDate(), QDate(1753, 1, 1));
         TFrmVisitEditor v;
         QCOMPARE(v.findChild<QComboBox*>("edtVizman1")->lineEdit()->maxLength(), 50);
+    }
+    {
+        // Every date picker offers only the dates every server stores (SQL Server's datetime
+        // starts in 1753): the editors' dates go into records, the periods and the filter's
+        // value into server statements.
+        TClientMgr mgr;
+        mgr.OpenAll();
+        const std::vector<std::pair<std::function<QWidget*()>, QStringList>> windows = {
+            {[] { return new TClientEditorFrm; }, {"dtpBuyDate1", "dtpFixDate1", "dtpFixedDate1"}},
+            {[] { return new TFrmServicingEditor; }, {"dtpRepDate1", "dtpGoDate1", "dtpFixedDate1"}},
+            {[] { return new TFrmFixSum; }, {"DateTimePicker1", "DateTimePicker2"}},
+            {[] { return new TRepFixFrm; }, {"DateTimePicker1", "DateTimePicker2"}},
+            {[] { return new TCallinListFrm; }, {"DateTimePicker1", "DateTimePicker2"}},
+            {[&mgr] { return new TFilterFrm(mgr.DataSet(), TFilterFrm::FilterMode); }, {"ValDatePicker"}},
+        };
+        for (const auto& [make, pickers] : windows) {
+            std::unique_ptr<QWidget> window(make());
+            for (const QString& name : pickers) {
+                auto* picker = window->findChild<QDateTimeEdit*>(name);
+                QVERIFY2(picker, qPrintable(window->objectName() + ": no " + name));
+                QCOMPARE(picker->minimumDate(), QDate(1753, 1, 1));
+                QCOMPARE(picker->maximumDate(), QDate(9999, 12, 31));
+            }
+        }
     }
     // Rows another program wrote: a code too long for the column, a date that is no date.
     TDatabase::Instance().Execute("insert into client(Id, Name, Zip, BuyDate, FixDate) "

@@ -3,6 +3,7 @@
 #include "clients/clientmgr.h"
 #include "data/errors.h"
 #include "operators/operatorset.h"
+#include "reports/designer/designerfrm.h"
 #include "reports/rep.h"
 #include "reports/repdesignerfrm.h"
 #include "reports/reportpreviewfrm.h"
@@ -12,7 +13,10 @@
 #include "testhome.h"
 #include "widgets/modal.h"
 
+#include <QFile>
+#include <QSqlQuery>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 
@@ -26,6 +30,8 @@ private slots:
     void loadingAMissingOrBadTemplate();
     void reportManager();
     void printClientsPreviewsTheTemplate();
+    void designerSavesIntoTheReportTable();
+    void stayOnTopWindowsComeBackAfterTheDesigner();
 };
 
 namespace {
@@ -91,12 +97,18 @@ void TstReports::rightsOfTheListWindowsReportObject()
     TReport(nullptr).Preview(101);
     QCOMPARE(shown, QStringList{"ReportPreviewFrm"});
 
-    // Right 6 designs; the designer itself is not in this version and says so.
+    // Right 6 designs.
     messages.texts.clear();
     TReport(nullptr).Design(101);
     QVERIFY(messages.texts.last().contains("(6)"));
+    QCOMPARE(shown.size(), 1);
     CurrentOperator().LoadByLoginId("zhou");
-    QVERIFY_THROWS_EXCEPTION(EError, TReport(nullptr).Design(101));
+    SetModalHook([&](QDialog* d) {
+        shown << (qobject_cast<TReportDesignerFrm*>(d) ? "designer" : d->objectName());
+        return int(QDialog::Rejected);
+    });
+    TReport(nullptr).Design(101);
+    QCOMPARE(shown.last(), QString("designer"));
 }
 
 void TstReports::loadingAMissingOrBadTemplate()
@@ -127,11 +139,11 @@ void TstReports::reportManager()
     manager.SetGroupId(1);
     QCOMPARE(manager.windowTitle(), QString("报表管理器"));
     QCOMPARE(Titles(manager.List()), (QStringList{"客户档案", "客户清单"}));
-    QVERIFY(!manager.findChild<QPushButton*>("btnDesign")->isEnabled());
+    QVERIFY(manager.findChild<QPushButton*>("btnDesign")->isEnabled());
 
     // Commands on an item need one selected.
     for (auto command : {&TRepDesignerFrm::RenameClick, &TRepDesignerFrm::DeleteClick,
-                         &TRepDesignerFrm::PreviewClick}) {
+                         &TRepDesignerFrm::DesignClick, &TRepDesignerFrm::PreviewClick}) {
         messages.texts.clear();
         (manager.*command)();
         QCOMPARE(messages.texts, QStringList{"\r\n请先从左框列表中选中您要操作的项目.\t"});
@@ -169,6 +181,122 @@ void TstReports::reportManager()
     manager.List()->setCurrentRow(1);
     manager.PreviewClick();
     QCOMPARE(shown, QStringList{"ReportPreviewFrm"});
+    SetModalHook([&](QDialog* d) {
+        if (auto* designer = qobject_cast<TReportDesignerFrm*>(d))
+            shown << designer->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    manager.DesignClick();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].contains("客户清单"), qPrintable(shown[1]));
+}
+
+namespace {
+// Runs the designer of `number` with `work` done inside it, as the user would before closing.
+void DesignWith(int number, const std::function<void(TReportDesignerFrm&)>& work)
+{
+    SetModalHook([&](QDialog* d) {
+        if (auto* designer = qobject_cast<TReportDesignerFrm*>(d))
+            work(*designer);
+        return int(QDialog::Accepted);
+    });
+    TReport(nullptr).Design(number);
+    SetModalHook({});
+}
+
+QStringList StoredBands(int number)
+{
+    TRep rep;
+    rep.LoadTemplate(number);
+    QStringList bands;
+    for (const TReportBand& b : rep.Template().pages.front().bands) {
+        QStringList texts;
+        for (const TReportObject& o : b.objects)
+            texts << o.text;
+        bands << b.name + ":" + texts.join(",");
+    }
+    return bands;
+}
+} // namespace
+
+void TstReports::designerSavesIntoTheReportTable()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+
+    // A fixed number without a row: the first save inserts it, and the client reports'
+    // manager does not list it.
+    DesignWith(555, [](TReportDesignerFrm& designer) {
+        TDesignDocument& doc = designer.Document();
+        const TDesignId band = doc.AddBand(TBandKind::MasterData);
+        doc.DropField("d", "Name", "名称", band, QPointF(0, 0));
+        QVERIFY(designer.Save());
+        QVERIFY(!doc.Modified());
+    });
+    QCOMPARE(StoredBands(555), QStringList{"MasterData1:[d.\"Name\"]"});
+    QSqlQuery row = TDatabase::Instance().Select("select GrpId, Title from report where Id=555", {});
+    QVERIFY(row.next());
+    QVERIFY(row.value(0).isNull() && row.value(1).isNull()); // only Id and the template
+    TRepDesignerFrm manager;
+    manager.SetGroupId(1);
+    QCOMPARE(Titles(manager.List()), (QStringList{"客户档案", "客户清单"}));
+
+    // A template opened from a file is saved under the number being designed, whatever the
+    // file came from; the number it came from keeps its own.
+    TReportTemplate fromFile;
+    TReportBand band;
+    band.kind = TBandKind::ReportTitle;
+    band.name = "FromFile";
+    band.height = 30;
+    fromFile.pages.front().bands.push_back(band);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("other.fr3");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(fromFile.Save());
+    file.close();
+    const QStringList before101 = StoredBands(101);
+    SetOpenFileHook([&](const QString&) { return path; });
+    DesignWith(104, [](TReportDesignerFrm& designer) {
+        QVERIFY(designer.OpenFile());
+        QVERIFY(designer.Document().Modified());
+        QVERIFY(designer.Save());
+    });
+    SetOpenFileHook({});
+    QCOMPARE(StoredBands(104), QStringList{"FromFile:"});
+    QCOMPARE(StoredBands(101), before101);
+
+    // A refused save keeps the designer's work unsaved and the connection usable.
+    DesignWith(555, [](TReportDesignerFrm& designer) {
+        designer.Document().AddBand(TBandKind::PageFooter);
+        TDatabase::Instance().Execute("alter table report rename to report_away");
+        QVERIFY(!designer.Save());
+        QVERIFY(designer.Document().Modified());
+        TDatabase::Instance().Execute("alter table report_away rename to report");
+        QVERIFY(designer.Save());
+    });
+    QCOMPARE(StoredBands(555).size(), 2);
+}
+
+void TstReports::stayOnTopWindowsComeBackAfterTheDesigner()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    CurrentOperator().LoadByLoginId("sa");
+    QWidget onTop;
+    onTop.setWindowFlag(Qt::WindowStaysOnTopHint);
+    onTop.show();
+    bool onTopWhileDesigning = true;
+    SetModalHook([&](QDialog*) -> int {
+        onTopWhileDesigning = onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        throw EError("设计器出错");
+    });
+    QVERIFY_THROWS_EXCEPTION(EError, TReport(nullptr).Design(101));
+    SetModalHook({});
+    QVERIFY(!onTopWhileDesigning);
+    QVERIFY(onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(onTop.isVisible());
 }
 
 void TstReports::printClientsPreviewsTheTemplate()
