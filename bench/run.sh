@@ -23,3 +23,12 @@ build-release/bench/summary_bench "$db" 2004
 rdb=bench/data/reminders_$n.db
 [ -f "$rdb" ] || build-release/bench/tesoral_datagen "$n" "$rdb" 2 1 0.01
 build-release/bench/reminders_bench "$rdb"
+# Copying the whole database from SQLite to PostgreSQL and back, beside pg_dump | psql, on a
+# throwaway cluster (or the one TESORAL_TEST_PG names).
+if [ -n "${TESORAL_TEST_PG:-}" ]; then
+  build-release/bench/copydb_bench "$db" "$TESORAL_TEST_PG"
+else
+  scripts/pg-cluster.sh start /tmp/tesoral-bench-pg >/tmp/tesoral-bench-pg.cs
+  build-release/bench/copydb_bench "$db" "$(cat /tmp/tesoral-bench-pg.cs)" || true
+  scripts/pg-cluster.sh stop /tmp/tesoral-bench-pg
+fi

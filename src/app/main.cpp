@@ -6,6 +6,7 @@
 #include "data/errors.h"
 #include "config/homefolder.h"
 #include "data/schema.h"
+#include "transfer/copycommand.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -64,8 +65,7 @@ int RunTool(int argc, char* argv[], const TCommandLine& line)
         out << "数据库已创建。" << Qt::endl;
         return 0;
     case TCommandLine::Action::CopyDatabase:
-        err << "此版本不能复制数据库。/ This build cannot copy a database." << Qt::endl;
-        return 1;
+        return RunCopyDatabaseCommand(line.values.at(0), line.values.at(1), line.replace, out, err);
     case TCommandLine::Action::Run:
     case TCommandLine::Action::Error:
         break;

@@ -2,7 +2,10 @@
 
 #include "widgets/afrm.h"
 #include "config/homefolder.h"
+#include "config/copydbfrm.h"
+#include "data/database.h"
 #include "data/messages.h"
+#include "transfer/copyformat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -94,6 +97,10 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
     ServerPage(QStringLiteral("pg"), m_pgServer, m_pgPort, m_pgDb, m_pgUser, m_pgPw);
 
     auto* buttons = new QHBoxLayout;
+    m_copy = new QPushButton(QStringLiteral("把当前数据库复制到(&C)..."), this);
+    m_copy->setObjectName(QStringLiteral("btnCopy"));
+    m_copy->setToolTip(QStringLiteral("把本工作站现在使用的数据库整个复制到上面填写的数据库"));
+    buttons->addWidget(m_copy);
     buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
     ok->setObjectName(QStringLiteral("Button1"));
@@ -105,11 +112,12 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
 
     connect(ok, &QPushButton::clicked, this, &TDBConfigFrm::OkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_copy, &QPushButton::clicked, this, &TDBConfigFrm::CopyClick);
     connect(m_provider, &QComboBox::currentIndexChanged, m_pages, &QStackedWidget::setCurrentIndex);
     connect(m_jetDefault, &QCheckBox::toggled, this, &TDBConfigFrm::DefaultConnectionChanged);
     connect(m_jetFileButton, &QPushButton::clicked, this, &TDBConfigFrm::ChooseFile);
     ok->setDefault(true);
-    SetBandButtons({ok, cancel}, true);
+    SetBandButtons({m_copy, ok, cancel}, true);
 
     const TDBConfiger& c = m_configer;
     m_mssqlServer->setText(c.mssqlServer);
@@ -207,4 +215,95 @@ void TDBConfigFrm::OkClick()
     if (!c.SaveSettings())
         ShowError(c.ErrorString());
     accept();
+}
+
+QString TDBConfigFrm::EnteredConnection(QString& problem) const
+{
+    bool mssqlOk = false, pgOk = false;
+    const int mssqlPort = m_mssqlPort->text().trimmed().toInt(&mssqlOk);
+    const int pgPort = m_pgPort->text().trimmed().toInt(&pgOk);
+    switch (m_provider->currentIndex()) {
+    case TDBConfiger::SqlServer:
+        if (!mssqlOk) {
+            problem = QStringLiteral("\"%1\" 不是有效的整数值。").arg(m_mssqlPort->text());
+            return QString();
+        }
+        return TDBConfiger::SqlServerConnectionString(m_mssqlUser->text(), m_mssqlPw->text(), m_mssqlDb->text(),
+                                                      m_mssqlServer->text().trimmed() + QLatin1Char(',') +
+                                                          QString::number(mssqlPort));
+    case TDBConfiger::SQLiteFile:
+        if (m_jetDefault->isChecked())
+            return TDBConfiger::SQLiteConnectionString(HomeFolder::DefaultDatabase());
+        if (m_jetFile->text().trimmed().isEmpty()) {
+            problem = QStringLiteral("请填写要复制到的数据库文件。");
+            return QString();
+        }
+        return TDBConfiger::SQLiteConnectionString(m_jetFile->text().trimmed());
+    case TDBConfiger::PostgreSQL:
+        if (!pgOk) {
+            problem = QStringLiteral("\"%1\" 不是有效的整数值。").arg(m_pgPort->text());
+            return QString();
+        }
+        return TDBConfiger::PostgreSQLConnectionString(m_pgServer->text().trimmed(), pgPort, m_pgDb->text(),
+                                                       m_pgUser->text(), m_pgPw->text());
+    default:
+        problem = QStringLiteral("不能复制到 DIP 连接,请选择 SQL Server、SQLite 数据库文件或 PostgreSQL。");
+        return QString();
+    }
+}
+
+void TDBConfigFrm::CopyClick()
+{
+    QString problem;
+    const QString target = EnteredConnection(problem);
+    if (target.isEmpty()) {
+        ShowError(problem);
+        return;
+    }
+    QString source = TDatabase::Instance().ConnectionString();
+    if (source.isEmpty())
+        source = m_configer.GetConnectionString();
+    if (source.isEmpty()) {
+        ShowError(QStringLiteral("还没有可以复制的当前数据库。"));
+        return;
+    }
+    if (TDatabaseCopier::SameDatabase(source, target)) {
+        ShowError(QStringLiteral("上面填写的就是当前数据库。请填写要复制到的另一个数据库。"));
+        return;
+    }
+    const auto ask = [](TMessageService::Icon icon, const QString& text, TMessageService::Button byDefault) {
+        return Messages().Ask(icon, MessageTitle(), text, TMessageService::Yes | TMessageService::No, byDefault) ==
+               TMessageService::Yes;
+    };
+    if (!ask(TMessageService::Icon::Question,
+             QStringLiteral("把当前数据库\n    %1\n复制到\n    %2\n吗?")
+                 .arg(CopyFormat::Masked(source), CopyFormat::Masked(target)),
+             TMessageService::Yes))
+        return;
+    bool replace = false;
+    for (;;) {
+        TCopyDatabaseFrm copy(source, target, replace, this);
+        copy.Run();
+        if (!copy.TargetTables().isEmpty()) {
+            if (!ask(TMessageService::Icon::Warning,
+                     QStringLiteral("目标数据库中已有本系统的表(%1)。\n替换这些表吗?表中原有的数据将被删除。")
+                         .arg(copy.TargetTables().join(QStringLiteral(", "))),
+                     TMessageService::No))
+                return;
+            replace = true;
+            continue;
+        }
+        if (!copy.Error().isEmpty()) {
+            ShowError(copy.Error());
+            return;
+        }
+        if (!copy.Result().Verified) {
+            ShowError(copy.Result().Report());
+            return;
+        }
+        if (ask(TMessageService::Icon::Question,
+                copy.Result().Report() + QStringLiteral("\n\n把本工作站切换到新的数据库吗?"), TMessageService::Yes))
+            OkClick();
+        return;
+    }
 }

@@ -29,6 +29,11 @@ public slots:
 
     void ShowHelp(const QString& topic = QString()) override;
 
+    // Copies the database this workstation uses now to the one the controls name, with the
+    // progress shown and the copy verified; then offers to switch to it (as OK would save it).
+    // A target that holds the system's tables is replaced only when the user says so.
+    void CopyClick();
+
 protected:
     void Confirm() override { OkClick(); }
 
@@ -37,6 +42,8 @@ private:
     QFormLayout* ServerPage(const QString& prefix, QLineEdit*& server, QLineEdit*& port,
                             QLineEdit*& database, QLineEdit*& user, QLineEdit*& password);
     void DefaultConnectionChanged();
+    // The connection string the controls name, or an empty one with the reason in `problem`.
+    QString EnteredConnection(QString& problem) const;
     void ChooseFile();
 
     TDBConfiger m_configer;
@@ -58,4 +65,5 @@ private:
     QLineEdit* m_pgDb;
     QLineEdit* m_pgUser;
     QLineEdit* m_pgPw;
+    QPushButton* m_copy;
 };

@@ -114,7 +114,7 @@ QString TargetConnectionString(const QString& target)
     return TConnectionString::ForSQLiteFile(QFileInfo(target).absoluteFilePath());
 }
 
-void CreateIn(TDatabase& database)
+QStringList PresentSystemTables(TDatabase& database)
 {
     QStringList present;
     const QStringList existing = database.Tables();
@@ -122,6 +122,22 @@ void CreateIn(TDatabase& database)
         for (const QString& name : existing)
             if (name.compare(table, Qt::CaseInsensitive) == 0)
                 present << name;
+    return present;
+}
+
+void CreateTablesIn(TDatabase& database, QStringList* indexes)
+{
+    for (const QString& statement : Statements(ReadResource(ScriptFor(database.Driver())))) {
+        if (indexes && statement.startsWith(QLatin1String("create index"), Qt::CaseInsensitive))
+            *indexes << statement;
+        else
+            database.Execute(statement);
+    }
+}
+
+void CreateIn(TDatabase& database)
+{
+    const QStringList present = PresentSystemTables(database);
     if (!present.isEmpty())
         throw EError(QStringLiteral("数据库中已有本系统的表(%1),没有做任何改动。")
                          .arg(present.join(QStringLiteral(", "))));

@@ -33,4 +33,13 @@ bool EnsureSuppliedReport(TDatabase& database, int number);
 // is there). False on other servers, which get it only with a new database.
 bool EnsureReminderIndexes(TDatabase& database);
 
+// The system's tables the connected database holds, named as it names them.
+QStringList PresentSystemTables(TDatabase& database);
+
+// Only the tables and their indexes, without the supplied rows and without the check: for a
+// database whose rows come from elsewhere. The caller owns the transaction. With `indexes`, the
+// index statements are handed back instead of run: a bulk load is much faster into tables
+// without indexes, which are then built once.
+void CreateTablesIn(TDatabase& database, QStringList* indexes = nullptr);
+
 } // namespace TSchema
