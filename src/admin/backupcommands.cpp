@@ -3,6 +3,7 @@
 #include "admin/backupper.h"
 #include "admin/backupplan.h"
 #include "admin/frmbackup.h"
+#include "config/dbconfigfrm.h"
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/messages.h"
@@ -17,6 +18,14 @@
 #include <QDialog>
 
 namespace BackupCommands {
+
+void EditConnection(QWidget* parent)
+{
+    CurrentOperator().RequireRight(Rights::Backup, true);
+    TDBConfigFrm dialog(parent);
+    if (ExecModal(&dialog) == QDialog::Accepted)
+        ShowInfo(QStringLiteral("新的数据库连接设置已保存,下次启动时生效."));
+}
 
 bool EditBackupPlan(QWidget* parent)
 {

@@ -12,4 +12,8 @@ bool EditBackupPlan(QWidget* parent);
 // the connection closes. A failed backup is shown and nothing else is affected; returns the
 // backup made, or an empty text.
 QString RunDueBackup(bool atExit);
+// "数据库连接...": the connection dialog with its copy to another database (right 9, as the
+// backups: whoever may replace the data may also move it). New settings take effect at the next
+// start, which the dialog says when it stored them.
+void EditConnection(QWidget* parent);
 } // namespace BackupCommands

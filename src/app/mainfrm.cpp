@@ -180,6 +180,8 @@ void TmainFrm::BuildMenus()
                     RebuildToolsMenu();
                 }
             });
+    connect(AddItem(file, "miConnection", QStringLiteral("数据库连接...")), &QAction::triggered, this,
+            [this] { BackupCommands::EditConnection(this); });
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);
     file->addSeparator();
     connect(AddItem(file, "N9", QStringLiteral("更改密码")), &QAction::triggered, this, &TmainFrm::ChangePasswordClick);
