@@ -32,6 +32,7 @@ private slots:
     void sqlServerStatements();
     void planReadAndWritten();
     void failedSaveShowsAgain();
+    void connectionDialogBehindTheBackupRight();
     void planBackupAndRestore();
     void weeklyPlanOncePerDay();
     void foreignFilesRefused();
@@ -192,6 +193,28 @@ void TstBackup::planReadAndWritten()
     QCOMPARE(shown, 2);
     plan.Load(TDatabase::Instance());
     QCOMPARE(plan.TypeId, 2);
+}
+
+void TstBackup::connectionDialogBehindTheBackupRight()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    QVERIFY(TDatabase::Instance().Connect(db.ConnectionString()));
+    QStringList shown;
+    SetModalHook([&](QDialog* d) {
+        shown << d->metaObject()->className();
+        return int(QDialog::Rejected);
+    });
+    CurrentOperator().Rights = ",10,";
+    try {
+        BackupCommands::EditConnection(nullptr);
+    } catch (const EAbort&) {
+    }
+    QCOMPARE(shown, QStringList());
+    CurrentOperator().Rights = ",9,";
+    BackupCommands::EditConnection(nullptr);
+    QCOMPARE(shown, QStringList{"TDBConfigFrm"});
+    SetModalHook({});
 }
 
 void TstBackup::failedSaveShowsAgain()
