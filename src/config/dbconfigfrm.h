@@ -38,6 +38,9 @@ private:
                             QLineEdit*& database, QLineEdit*& user, QLineEdit*& password);
     void DefaultConnectionChanged();
     void ChooseFile();
+    // A drop-down of `values`, each shown with its meaning; the current one is `value`.
+    QComboBox* ChoiceBox(QWidget* page, const char* name, const QStringList& values,
+                         const QStringList& captions, const QString& value);
 
     TDBConfiger m_configer;
     QComboBox* m_provider;
@@ -58,4 +61,7 @@ private:
     QLineEdit* m_pgDb;
     QLineEdit* m_pgUser;
     QLineEdit* m_pgPw;
+    QComboBox* m_mssqlEncryption;
+    QComboBox* m_pgSslMode;
+    QLineEdit* m_pgSslRootCert;
 };

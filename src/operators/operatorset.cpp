@@ -2,6 +2,8 @@
 
 #include "operators/passwordhash.h"
 
+#include "data/rowcheck.h"
+
 TOperatorSet::TOperatorSet(TDatabase* database, QObject* parent) : TRecordSet(database, parent)
 {
     UserIdField = AddField(TFieldKind::String, QStringLiteral("LoginId"), QStringLiteral("登陆名"), true);
@@ -50,20 +52,27 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
                          MakeParam(QStringLiteral("Contact"), contact),
                          MakeParam(QStringLiteral("Note"), note),
                          MakeParam(QStringLiteral("Rights"), rights)};
+    const bool held = Locate(loginId);
+    QList<TField*> written{NameField, ContactField, NoteField, RightsField};
     QString hash;
+    QString sql;
     if (password.isEmpty()) {
-        Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,"
-                                          "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
-                           params);
+        sql = QStringLiteral("update operator set Name=:Name,Contact=:Contact,"
+                             "[Note]=:Note,Rights=:Rights where LoginId=:LoginId");
     } else {
         hash = PasswordHash::Make(password);
         params << MakeParam(QStringLiteral("Password"), hash);
-        Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
-                                          "Contact=:Contact,[Note]=:Note,Rights=:Rights "
-                                          "where LoginId=:LoginId"),
-                           params);
+        written << PasswdField;
+        sql = QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
+                             "Contact=:Contact,[Note]=:Note,Rights=:Rights "
+                             "where LoginId=:LoginId");
     }
-    if (!Locate(loginId))
+    // Rights matter most here: an administrator must not silently undo the rights another one
+    // just gave or took away.
+    if (held)
+        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, written), params);
+    ExecuteForOneRow(Database(), sql, params);
+    if (!held)
         return;
     DataSet()->Edit();
     NameField->SetValue(name);
@@ -77,9 +86,16 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
 
 void TOperatorSet::DeleteOperator(const QString& loginId)
 {
-    Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
-                       {MakeParam(QStringLiteral("LoginId"), loginId)});
-    if (Locate(loginId))
+    TDBParameters params{MakeParam(QStringLiteral("LoginId"), loginId)};
+    QString sql = QStringLiteral("delete from operator where LoginId=:LoginId");
+    const bool held = Locate(loginId);
+    if (held)
+        sql += QStringLiteral(" and ") +
+               UnchangedCondition(Database(),
+                                  ReadValuesOf(*this, {PasswdField, NameField, ContactField, NoteField, RightsField}),
+                                  params);
+    ExecuteForOneRow(Database(), sql, params);
+    if (held)
         DataSet()->Delete();
 }
 
