@@ -1,6 +1,6 @@
 // Two workstations on the same rows: each test holds "this" workstation's record set open while
 // "the other" one, on a connection of its own, changes the rows underneath.
-#include "tests.h"
+#include "faults.h"
 
 #include "admin/company.h"
 #include "admin/link.h"
