@@ -110,8 +110,8 @@ void TClientSet::Save()
             QStringLiteral("update client set Name=:Name, Linkman=:Linkman, LookId=:LookId, Tel=:Tel, "
                            "Addr=:Addr, Zip=:Zip, BuyDate=:BuyDate, FixDate=:FixDate, FixedDate=:FixedDate,"
                            "MachineNo=:MachineNo, InvoiceNo=:InvoiceNo, Saleman=:Saleman,OuterNo=:OuterNo, "
-                           "Fixman=:Fixman, Qty=:Qty, Shop=:Shop, [Note]=:Note where Id=:Id and ") +
-                unchanged,
+                           "Fixman=:Fixman, Qty=:Qty, Shop=:Shop, [Note]=:Note where Id=:Id") +
+                (unchanged.isEmpty() ? QString() : QStringLiteral(" and ") + unchanged),
             params);
     } else {
         const bool makeLookId = lookId.isEmpty();

@@ -71,8 +71,12 @@ QString UnchangedCondition(const TDatabase& database, const TReadValues& values,
             const QDateTime at = v.Value.toDateTime();
             if (database.Driver() == TDriverKind::SQLite) {
                 // The stored text is the program's own form; julianday also matches a moment
-                // stored in another form ("T" between date and time, no milliseconds).
-                terms << QStringLiteral("(%1 = :%2 or julianday(%1) = julianday(:%2))").arg(column, name);
+                // stored in another form ("T" between date and time, a zone). A form SQLite
+                // cannot read ("2024-1-5", which this program reads) is not compared, rather
+                // than making the row impossible to save.
+                terms << QStringLiteral("(%1 = :%2 or julianday(%1) = julianday(:%2) or "
+                                        "(%1 is not null and julianday(%1) is null))")
+                             .arg(column, name);
                 params << MakeParam(name, at);
             } else {
                 const qint64 slack = DateToleranceMs(database.Driver());

@@ -9,6 +9,7 @@
 #include "clients/clientset.h"
 #include "clients/servicing.h"
 #include "data/rowcheck.h"
+#include "operators/operator.h"
 #include "operators/operatorset.h"
 #include "testdb.h"
 
@@ -211,8 +212,8 @@ void TstConcurrentEdits::ownWritesAreNotRefused()
     // Values as other programs leave them: an empty text beside a null, finer fractions of a
     // second than the rows hold, and on SQLite dates in other forms and one that is no date.
     RunAll(theirs, QStringLiteral("update client set Linkman = '', Addr = null, Note = 'x' where Id = 1;") +
-                       (lite ? "update client set FixDate = '2024-03-01T10:00:00', "
-                               "FixedDate = 'not a date' where Id = 1"
+                       (lite ? "update client set FixDate = '2024-03-01T10:00:00Z', "
+                               "FixedDate = 'not a date', BuyDate = '2024-3-1' where Id = 1"
                              : "update client set FixDate = '2024-03-01 10:00:00.123456', "
                                "FixedDate = '2024-03-01 11:00:00.5' where Id = 1"));
     TClientSet clients(&mine);
@@ -223,7 +224,9 @@ void TstConcurrentEdits::ownWritesAreNotRefused()
         clients.DataSet()->Edit();
         clients.TelFld->SetValue(QString::fromLatin1(tel));
         clients.AddrFld->SetValue(QString());
-        clients.BuyDateFld->SetValue(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 2, 345)));
+        clients.ZipFld->SetValue(QString::fromLatin1(tel).right(1));
+        if (tel[4] == '2') // the second save compares with the milliseconds the first wrote
+            clients.BuyDateFld->SetValue(QDateTime(QDate(2024, 3, 5), QTime(8, 1, 2, 345)));
         clients.Save();
         QCOMPARE(clients.DataSet()->State(), TDataSet::dsBrowse);
     }
@@ -253,8 +256,12 @@ void TstConcurrentEdits::otherStores()
     RunAll(theirs, "update operator set Rights = '1,2,3' where LoginId = 'wang'");
     QVERIFY(Refused([&] { operators.UpdateOperator("wang", QString(), "王", "", "", "1"); }));
     QVERIFY(Refused([&] { operators.DeleteOperator("wang"); }));
+    TOperator li;
+    li.LoadByLoginId("li");
     RunAll(theirs, "delete from operator where LoginId = 'li'");
     QVERIFY(Refused([&] { operators.UpdateOperator("li", "secret", "李", "", "", "1"); }));
+    // Changing one's own password after being deleted elsewhere is no success either.
+    QVERIFY(Refused([&] { li.UpdatePassword("新密码"); }));
     QCOMPARE(Dump(theirs, "operator", "LoginId").join('\n').count("1,2,3"), 1);
     QCOMPARE(operators.DataSet()->RecordCount(), 2);
 

@@ -12,10 +12,13 @@
 #include "testdb.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -402,27 +405,31 @@ void TstFaults::tlsOptionsReachTheConnection()
 
 void TstFaults::verifiedConnectionWithoutCertificateFails_data()
 {
+    // The test server has no certificate and offers no TLS.
     QTest::addColumn<QString>("settings");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("verify-full, no root certificate")
-        << "SSL Mode=verify-full;SSL Root Certificate=/nonexistent/root.crt;" << "root certificate";
-    QTest::newRow("require, a server without TLS") << "SSL Mode=require;" << "SSL";
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("verify-full") << "SSL Mode=verify-full;SSL Root Certificate=/nonexistent/root.crt;" << false;
+    QTest::newRow("verify-ca") << "SSL Mode=verify-ca;" << false;
+    QTest::newRow("require") << "SSL Mode=require;" << false;
+    QTest::newRow("prefer: falls back to plain text") << "SSL Mode=prefer;" << true;
+    QTest::newRow("disable") << "SSL Mode=disable;" << true;
 }
 
 void TstFaults::verifiedConnectionWithoutCertificateFails()
 {
     QFETCH_GLOBAL(QString, backend);
     QFETCH(QString, settings);
-    QFETCH(QString, expected);
+    QFETCH(bool, connects);
     if (backend != "postgresql")
         QSKIP("PostgreSQL only");
     TEST_DATABASE(db, false);
     TFakeMessages messages;
     TDatabase dbase;
-    QVERIFY(!dbase.Connect(db.ConnectionString() + settings));
-    QCOMPARE(messages.texts.size(), 1);
-    QVERIFY2(messages.texts.first().contains("连接时失败") && messages.texts.first().contains(expected),
-             qPrintable(messages.texts.first()));
-    // The plain connection still works.
-    QVERIFY(dbase.Connect(db.ConnectionString()));
+    QCOMPARE(dbase.Connect(db.ConnectionString() + settings), connects);
+    if (!connects) {
+        // libpq's own words: "server does not support SSL, but SSL was required".
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.first().contains("连接时失败") && messages.texts.first().contains("SSL"),
+                 qPrintable(messages.texts.first()));
+    }
 }
