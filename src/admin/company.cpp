@@ -21,7 +21,10 @@ void TCompany::Load()
     Zip = rs.FieldByName(QStringLiteral("Zip"))->AsString();
     Profile = rs.FieldByName(QStringLiteral("Profile"))->AsString();
     Updated = rs.FieldByName(QStringLiteral("Updated"))->AsBoolean();
+    // As stored, nulls included: the members cannot tell a null from false or an empty text.
     m_read = Stored();
+    for (TReadValue& v : m_read)
+        v.Value = rs.FieldByName(v.Column)->Value();
 }
 
 TReadValues TCompany::Stored() const

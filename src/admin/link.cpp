@@ -63,7 +63,10 @@ bool TLink::Load(int id)
     lpFile = rs.FieldByName(QStringLiteral("lpFile"))->AsString();
     lpParameters = rs.FieldByName(QStringLiteral("lpParameters"))->AsString();
     Note = rs.FieldByName(QStringLiteral("Note"))->AsString();
+    // As stored, nulls included: the members cannot tell a null group from group 0.
     m_read = Stored();
+    for (TReadValue& v : m_read)
+        v.Value = rs.FieldByName(v.Column)->Value();
     return true;
 }
 

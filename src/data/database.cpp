@@ -317,8 +317,13 @@ QString TDatabase::SQLiteHint(const QSqlError& error) const
 bool TDatabase::LostBy(const QSqlError& error) const
 {
     switch (m_driver) {
-    case TDriverKind::PostgreSQL:
-        return ConnectionLost();
+    case TDriverKind::PostgreSQL: {
+        // A server shutting down says so (57P01..57P03) before libpq notices the closed socket.
+        const QString code = error.nativeErrorCode();
+        return ConnectionLost() || code.startsWith(QLatin1String("08")) ||
+               code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+               code == QLatin1String("57P03");
+    }
     case TDriverKind::SqlServer: {
         // ODBC's connection classes: 08S01 link failure, 08003 not open, 08001 cannot connect.
         const QString code = error.nativeErrorCode();

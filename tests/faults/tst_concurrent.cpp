@@ -247,7 +247,7 @@ void TstConcurrentEdits::otherStores()
     QVERIFY(theirs.OpenQuietly(db.ConnectionString(), false).isEmpty());
     RunAll(theirs, "insert into operator(LoginId, Name, Rights) values ('wang', '王', '1,2');"
                    "insert into operator(LoginId, Name, Rights) values ('li', '李', '1');"
-                   "insert into link(GroupId, Title, lpFile) values (0, '主页', 'a.txt');"
+                   "insert into link(Title, lpFile) values ('主页', 'a.txt');" // no group: null
                    "insert into Company(Id, CompanyName, Tel) values (0, '澄岚仪器', '0755-0');"
                    "delete from options where [Key] = 1");
 

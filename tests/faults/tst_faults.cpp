@@ -24,6 +24,12 @@
 
 namespace {
 
+QString Backend()
+{
+    QFETCH_GLOBAL(QString, backend);
+    return backend;
+}
+
 QString ClientNames(TDatabase& db)
 {
     TRecordSet rs(&db);
@@ -86,8 +92,7 @@ void TstFaults::initTestCase_data()
 
 void TstFaults::serverStoppedMidSession()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "postgresql")
+    if (Backend() != "postgresql")
         QSKIP("a SQLite file has no server to stop");
     const QString dir = qEnvironmentVariable("TESORAL_TEST_PG_DIR");
     if (dir.isEmpty()) {
@@ -189,8 +194,7 @@ void TstFaults::writesFailingPartWay()
 
 void TstFaults::sqliteReadOnlyFile()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("SQLite only");
     TEST_DATABASE(db, true);
     {
@@ -217,8 +221,7 @@ void TstFaults::sqliteReadOnlyFile()
 
 void TstFaults::sqliteFullDisk()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("SQLite only");
     TEST_DATABASE(db, true);
     TFakeMessages messages;
@@ -252,8 +255,7 @@ void TstFaults::sqliteFullDisk()
 
 void TstFaults::sqliteLockedFile()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("SQLite only");
     TEST_DATABASE(db, true);
     TFakeMessages messages;
@@ -281,8 +283,7 @@ void TstFaults::sqliteLockedFile()
 
 void TstFaults::sqliteDamagedFile()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("SQLite only");
     TEST_DATABASE(db, true);
     TFakeMessages messages;
@@ -319,8 +320,7 @@ void TstFaults::sqliteDamagedFile()
 
 void TstFaults::interruptedFileWrites()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("files only; once is enough");
     QTemporaryDir dir;
     // cfg.ini
@@ -350,7 +350,7 @@ void TstFaults::interruptedFileWrites()
                        "select '客户' || i as Name from n"),
              20000);
     const TDataSet& rows = *list.DataSet();
-    for (const auto format : {DataExport::Text, DataExport::Excel}) {
+    for (const auto format : {DataExport::Text, DataExport::Html, DataExport::Excel}) {
         const QString path = dir.filePath("export" + DataExport::Extension(format));
         QFile previous(path);
         QVERIFY(previous.open(QIODevice::WriteOnly));
@@ -359,7 +359,8 @@ void TstFaults::interruptedFileWrites()
         QString error;
         {
             const TFileSizeLimit limit(8192);
-            QVERIFY(!DataExport::Write(path, format, rows, {{0, "名称"}}, {}, &error));
+            const bool ok = DataExport::Write(path, format, rows, {{0, "名称"}}, {}, &error);
+            QVERIFY2(!ok, qPrintable(DataExport::Extension(format)));
         }
         QVERIFY(!error.isEmpty());
         QCOMPARE(contents(path), QByteArray("the previous export"));
@@ -368,8 +369,7 @@ void TstFaults::interruptedFileWrites()
 
 void TstFaults::tlsOptionsReachTheConnection()
 {
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != "sqlite")
+    if (Backend() != "sqlite")
         QSKIP("no server needed; once is enough");
     const QString pg = TDBConfiger::PostgreSQLConnectionString("db.example", 5432, "crm", "office", "p;w",
                                                                "verify-full", "/etc/证书 目录/root's.crt");
@@ -417,10 +417,9 @@ void TstFaults::verifiedConnectionWithoutCertificateFails_data()
 
 void TstFaults::verifiedConnectionWithoutCertificateFails()
 {
-    QFETCH_GLOBAL(QString, backend);
     QFETCH(QString, settings);
     QFETCH(bool, connects);
-    if (backend != "postgresql")
+    if (Backend() != "postgresql")
         QSKIP("PostgreSQL only");
     TEST_DATABASE(db, false);
     TFakeMessages messages;
