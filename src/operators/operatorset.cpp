@@ -53,7 +53,6 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
                          MakeParam(QStringLiteral("Note"), note),
                          MakeParam(QStringLiteral("Rights"), rights)};
     const bool held = Locate(loginId);
-    QList<TField*> written{NameField, ContactField, NoteField, RightsField};
     QString hash;
     QString sql;
     if (password.isEmpty()) {
@@ -62,15 +61,12 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
     } else {
         hash = PasswordHash::Make(password);
         params << MakeParam(QStringLiteral("Password"), hash);
-        written << PasswdField;
         sql = QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
                              "Contact=:Contact,[Note]=:Note,Rights=:Rights "
                              "where LoginId=:LoginId");
     }
-    // Rights matter most here: an administrator must not silently undo the rights another one
-    // just gave or took away.
     if (held)
-        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, written), params);
+        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, ShownFields()), params);
     ExecuteForOneRow(Database(), sql, params);
     if (!held)
         return;
@@ -90,13 +86,18 @@ void TOperatorSet::DeleteOperator(const QString& loginId)
     QString sql = QStringLiteral("delete from operator where LoginId=:LoginId");
     const bool held = Locate(loginId);
     if (held)
-        sql += QStringLiteral(" and ") +
-               UnchangedCondition(Database(),
-                                  ReadValuesOf(*this, {PasswdField, NameField, ContactField, NoteField, RightsField}),
-                                  params);
+        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, ShownFields()), params);
     ExecuteForOneRow(Database(), sql, params);
     if (held)
         DataSet()->Delete();
+}
+
+QList<TField*> TOperatorSet::ShownFields() const
+{
+    // Rights matter most: an administrator must not silently undo the rights another one just
+    // gave or took away. The password is left out: the administrator never sees it, and an
+    // operator changing their own meanwhile does not make the administrator's change wrong.
+    return {NameField, ContactField, NoteField, RightsField};
 }
 
 bool TOperatorSet::Locate(const QString& loginId)
