@@ -48,14 +48,15 @@ QString FailureOf(const std::function<void()>& work)
     return QString();
 }
 
-// The fault helper, as another workstation; as an unprivileged user when `unprivileged`.
-QProcess* Helper(QObject* parent, const QStringList& args, bool unprivileged = false)
+// The fault helper, as another workstation. Given a copy of it, that copy runs as an
+// unprivileged user when the tests run as root.
+QProcess* Helper(QObject* parent, const QStringList& args, const QString& unprivilegedCopy = QString())
 {
     auto* p = new QProcess(parent);
-    if (unprivileged && geteuid() == 0)
-        p->start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", FAULT_HELPER_PATH} + args);
+    if (!unprivilegedCopy.isEmpty() && geteuid() == 0)
+        p->start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", unprivilegedCopy} + args);
     else
-        p->start(FAULT_HELPER_PATH, args);
+        p->start(unprivilegedCopy.isEmpty() ? QString(FAULT_HELPER_PATH) : unprivilegedCopy, args);
     return p;
 }
 
@@ -206,8 +207,13 @@ void TstFaults::sqliteReadOnlyFile()
     const QString folder = QFileInfo(file).absolutePath();
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
     QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    // Root writes whatever the permissions say, so the write comes from an ordinary user.
-    QProcess* p = Helper(this, {"write", db.ConnectionString(), "insert into client(Id, Name) values (2, 'x')"}, true);
+    // Root writes whatever the permissions say, so the write comes from an ordinary user, who may
+    // not reach the build folder: the helper goes beside the file.
+    const QString helper = QFileInfo(folder, "fault_helper").filePath();
+    QVERIFY(QFile::copy(FAULT_HELPER_PATH, helper));
+    QVERIFY(QFile::setPermissions(helper, QFileDevice::Permissions(0x7555)));
+    QProcess* p = Helper(this, {"write", db.ConnectionString(), "insert into client(Id, Name) values (2, 'x')"},
+                         helper);
     QVERIFY(p->waitForFinished(60000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 1);
