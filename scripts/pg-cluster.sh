@@ -2,6 +2,8 @@
 # Starts or stops a throwaway PostgreSQL cluster for the tests.
 #   pg-cluster.sh start DIR   initdb in DIR, start on a free port, print the connection string
 #   pg-cluster.sh stop DIR    stop it and remove DIR
+#   pg-cluster.sh halt DIR    stop the server, keeping DIR (the fault tests stop it mid-session)
+#   pg-cluster.sh resume DIR  start a halted server again, on the same port
 set -euo pipefail
 action=$1
 dir=$2
@@ -38,6 +40,14 @@ start)
     -o \"-p $port -k '$dir' -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200\" start" >/dev/null \
     || { cat "$dir/server.log" >&2; exit 1; }
   echo "Provider=PostgreSQL;Data Source=127.0.0.1;Port=$port;Initial Catalog=postgres;User ID=postgres;Password=;"
+  ;;
+halt)
+  as_owner "'$bin/pg_ctl' -D '$dir/data' -m fast -w -t 60 stop" >/dev/null
+  ;;
+resume)
+  # restart reads the options of the last start back from postmaster.opts.
+  as_owner "'$bin/pg_ctl' -D '$dir/data' -l '$dir/server.log' -w -t 60 restart" >/dev/null 2>&1 \
+    || { cat "$dir/server.log" >&2; exit 1; }
   ;;
 stop)
   if [ -d "$dir/data" ]; then

@@ -9,6 +9,8 @@ pgdir=$(mktemp -d /tmp/tesoral-pg.XXXXXX)
 trap 'scripts/pg-cluster.sh stop "$pgdir"' EXIT
 if conn=$(scripts/pg-cluster.sh start "$pgdir"); then
   export TESORAL_TEST_PG="$conn"
+  # The fault tests stop and start this server in the middle of a session.
+  export TESORAL_TEST_PG_DIR="$pgdir"
 else
   echo "PostgreSQL test server could not be started" >&2
   [ "${CI:-}" = "true" ] && exit 1

@@ -21,6 +21,22 @@ void TCompany::Load()
     Zip = rs.FieldByName(QStringLiteral("Zip"))->AsString();
     Profile = rs.FieldByName(QStringLiteral("Profile"))->AsString();
     Updated = rs.FieldByName(QStringLiteral("Updated"))->AsBoolean();
+    // As stored, nulls included: the members cannot tell a null from false or an empty text.
+    m_read = Stored();
+    for (TReadValue& v : m_read)
+        v.Value = rs.FieldByName(v.Column)->Value();
+}
+
+TReadValues TCompany::Stored() const
+{
+    return {{QStringLiteral("CompanyName"), TFieldKind::WideString, CompanyName},
+            {QStringLiteral("Manager"), TFieldKind::WideString, Manager},
+            {QStringLiteral("Tel"), TFieldKind::WideString, Tel},
+            {QStringLiteral("Fax"), TFieldKind::WideString, Fax},
+            {QStringLiteral("Address"), TFieldKind::WideString, Address},
+            {QStringLiteral("Zip"), TFieldKind::WideString, Zip},
+            {QStringLiteral("Profile"), TFieldKind::Memo, Profile},
+            {QStringLiteral("Updated"), TFieldKind::Boolean, Updated}};
 }
 
 bool TCompany::Exists() const
@@ -46,27 +62,32 @@ void TCompany::CheckWidths() const
     }
 }
 
-void TCompany::Save() const
+void TCompany::Save()
 {
     CheckWidths();
-    const TDBParameters params{
+    TDBParameters params{
         MakeParam(QStringLiteral("Id"), Id),           MakeParam(QStringLiteral("CompanyName"), CompanyName),
         MakeParam(QStringLiteral("Manager"), Manager), MakeParam(QStringLiteral("Tel"), Tel),
         MakeParam(QStringLiteral("Fax"), Fax),         MakeParam(QStringLiteral("Address"), Address),
         MakeParam(QStringLiteral("Zip"), Zip),         MakeParam(QStringLiteral("Profile"), Profile),
         MakeParam(QStringLiteral("Updated"), Updated)};
-    if (Exists())
-        TDatabase::Instance().Execute(
-            QStringLiteral("update Company set CompanyName=:CompanyName,Manager=:Manager,Tel=:Tel,"
-                           "Fax=:Fax,Address=:Address,Zip=:Zip,Profile=:Profile,Updated=:Updated "
-                           "where Id=:Id"),
-            params);
-    else
-        TDatabase::Instance().Execute(
-            QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,"
-                           "Updated) values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,"
-                           ":Profile,:Updated)"),
-            params);
+    const QString update =
+        QStringLiteral("update Company set CompanyName=:CompanyName,Manager=:Manager,Tel=:Tel,"
+                       "Fax=:Fax,Address=:Address,Zip=:Zip,Profile=:Profile,Updated=:Updated "
+                       "where Id=:Id");
+    TDatabase& db = TDatabase::Instance();
+    if (!m_read.isEmpty()) {
+        // The row this object read must still be there as it was.
+        ExecuteForOneRow(db, update + QStringLiteral(" and ") + UnchangedCondition(db, m_read, params), params);
+    } else if (Exists()) {
+        db.Execute(update, params);
+    } else {
+        db.Execute(QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,"
+                                  "Updated) values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,"
+                                  ":Profile,:Updated)"),
+                   params);
+    }
+    m_read = Stored();
 }
 
 bool TCompany::IsFilled() const

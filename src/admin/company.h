@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowcheck.h"
+
 #include <QString>
 
 class TDatabase;
@@ -23,13 +25,18 @@ public:
     void Load();
     bool Exists() const;
     // Updates the row, or inserts it when there is none. Raises EError naming the field when a
-    // text is longer than its column (nothing is written then), EDatabaseError on failure.
-    void Save() const;
+    // text is longer than its column (nothing is written then), EStaleRow when the row read was
+    // changed or deleted at another workstation since, EDatabaseError on failure.
+    void Save();
     // True when the company name takes 8 bytes or more in GBK (four Chinese characters).
     bool IsFilled() const;
 
 private:
     void CheckWidths() const;
+    TReadValues Stored() const;
+
+    // The row as last read or written; empty while this object has not met a row.
+    TReadValues m_read;
 };
 
 // The profile of this installation.

@@ -63,7 +63,20 @@ bool TLink::Load(int id)
     lpFile = rs.FieldByName(QStringLiteral("lpFile"))->AsString();
     lpParameters = rs.FieldByName(QStringLiteral("lpParameters"))->AsString();
     Note = rs.FieldByName(QStringLiteral("Note"))->AsString();
+    // As stored, nulls included: the members cannot tell a null group from group 0.
+    m_read = Stored();
+    for (TReadValue& v : m_read)
+        v.Value = rs.FieldByName(v.Column)->Value();
     return true;
+}
+
+TReadValues TLink::Stored() const
+{
+    return {{QStringLiteral("GroupId"), TFieldKind::Integer, GroupId},
+            {QStringLiteral("Title"), TFieldKind::WideString, Title},
+            {QStringLiteral("lpFile"), TFieldKind::WideString, lpFile},
+            {QStringLiteral("lpParameters"), TFieldKind::WideString, lpParameters},
+            {QStringLiteral("Note"), TFieldKind::WideString, Note}};
 }
 
 void TLink::CheckWidths() const
@@ -88,19 +101,27 @@ void TLink::Insert()
         params);
 }
 
-void TLink::Update() const
+void TLink::Update()
 {
     CheckWidths();
-    TDatabase::Instance().Execute(
-        QStringLiteral("update link set GroupId=:GroupId,Title=:Title,lpFile=:lpFile,"
-                       "lpParameters=:lpParameters,[Note]=:Note where Id=:Id"),
-        Params(*this));
+    TDatabase& db = TDatabase::Instance();
+    TDBParameters params = Params(*this);
+    QString sql = QStringLiteral("update link set GroupId=:GroupId,Title=:Title,lpFile=:lpFile,"
+                                 "lpParameters=:lpParameters,[Note]=:Note where Id=:Id");
+    if (!m_read.isEmpty())
+        sql += QStringLiteral(" and ") + UnchangedCondition(db, m_read, params);
+    ExecuteForOneRow(db, sql, params);
+    m_read = Stored();
 }
 
 void TLink::Delete() const
 {
-    TDatabase::Instance().Execute(QStringLiteral("delete from link where Id=:Id"),
-                                  {MakeParam(QStringLiteral("Id"), Id)});
+    TDatabase& db = TDatabase::Instance();
+    TDBParameters params{MakeParam(QStringLiteral("Id"), Id)};
+    QString sql = QStringLiteral("delete from link where Id=:Id");
+    if (!m_read.isEmpty())
+        sql += QStringLiteral(" and ") + UnchangedCondition(db, m_read, params);
+    ExecuteForOneRow(db, sql, params);
 }
 
 // A program is a compiled one or a script; on Windows-formatted mounts every file carries the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/recordset.h"
+#include "data/rowcheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,9 +42,10 @@ public:
     // another workstation, say).
     bool Load(int id);
     // Raise EError for a text too long for its column (before the server sees it, so every server
-    // refuses alike) and EDatabaseError for a refused statement.
+    // refuses alike) and EDatabaseError for a refused statement. Update and Delete raise
+    // EStaleRow, writing nothing, when the entry is no longer as it was read.
     void Insert();
-    void Update() const;
+    void Update();
     void Delete() const;
 
     // What Run does, without doing it.
@@ -54,6 +56,9 @@ public:
 
 private:
     void CheckWidths() const;
+    TReadValues Stored() const;
+
+    TReadValues m_read; // the entry as read or last written
 };
 
 // Tests replace what actually opens an address, a document or a program; the opener returns

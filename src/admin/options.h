@@ -17,7 +17,9 @@ public:
 
     QString GetList(int index) const;
     void SetList(int index, const QString& text); // in memory only
-    // Writes every list; rows missing from the table are added.
+    // Writes the lists changed since they were read, in one transaction; rows missing from the
+    // table are added. A list changed at another workstation meanwhile raises EStaleRow and
+    // nothing is written.
     void SaveLists();
 
     // The items of a drop-down: one per line, an empty line in the middle an empty item, a final
@@ -26,4 +28,6 @@ public:
 
 private:
     QStringList m_lists;
+    QStringList m_read;    // the lists as read (or last written)
+    QList<bool> m_stored;  // whether the table held the list's row when read
 };

@@ -43,9 +43,8 @@ void TCallinSet::Save()
 
 void TCallinSet::DeleteRecord()
 {
-    TDataSet* ds = DataSet();
-    const int id = ds->Active() && !ds->IsEmpty() ? int(IdFld->AsInteger()) : 0;
-    Database().Execute(QStringLiteral("delete from callin where Id=:Id"),
-                       {MakeParam(QStringLiteral("Id"), id)});
+    DeleteHistoryRow(*this, QStringLiteral("callin"),
+                     {IdFld, ClientNameFld, PhoneNoFld, CallerFld, ReceptionistFld, CallDateFld,
+                      QuestionFld, DealsFld, ResultFld});
     TRecordSet::DeleteRecord();
 }

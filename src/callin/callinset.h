@@ -19,7 +19,8 @@ public:
     // fresh one when another workstation took it first). The row is posted only after the
     // statement succeeded; on an error it stays in edit or insert state.
     void Save();
-    // Deletes the current call in the database (Id 0 when there is none), then the row held.
+    // Deletes the current call in the database when it is still as read (EStaleRow otherwise),
+    // then the row held.
     void DeleteRecord() override;
 
     TField* IdFld;

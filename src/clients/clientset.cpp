@@ -4,6 +4,7 @@
 #include "data/datetimes.h"
 #include "data/errors.h"
 #include "data/newid.h"
+#include "data/rowcheck.h"
 
 #include <cmath>
 
@@ -66,6 +67,13 @@ void TClientSet::OpenByFixDate(const QDateTime& from, const QDateTime& to)
              .arg(db.DateLiteral(from.date()), db.DateLiteral(to.date().addDays(1))));
 }
 
+QList<TField*> TClientSet::StoredFields() const
+{
+    return {LookIdFld,    NameFld,      LinkmanFld,  AddrFld,      TelFld,        ZipFld,
+            BuyDateFld,   FixDateFld,   FixedDateFld, MachineNoFld, InvoiceNoFld, SalemanFld,
+            OuterNoFld,   FixmanFld,    QtyFld,      ShopFld,      NoteFld};
+}
+
 void TClientSet::Save()
 {
     TDataSet* ds = DataSet();
@@ -96,11 +104,14 @@ void TClientSet::Save()
     QString lookId = LookIdFld->AsString();
     if (existing != 0) {
         params << MakeParam(QStringLiteral("Id"), existing);
-        Database().Execute(
+        const QString unchanged = UnchangedCondition(Database(), ReadValuesOf(*this, StoredFields()), params);
+        ExecuteForOneRow(
+            Database(),
             QStringLiteral("update client set Name=:Name, Linkman=:Linkman, LookId=:LookId, Tel=:Tel, "
                            "Addr=:Addr, Zip=:Zip, BuyDate=:BuyDate, FixDate=:FixDate, FixedDate=:FixedDate,"
                            "MachineNo=:MachineNo, InvoiceNo=:InvoiceNo, Saleman=:Saleman,OuterNo=:OuterNo, "
-                           "Fixman=:Fixman, Qty=:Qty, Shop=:Shop, [Note]=:Note where Id=:Id"),
+                           "Fixman=:Fixman, Qty=:Qty, Shop=:Shop, [Note]=:Note where Id=:Id") +
+                (unchanged.isEmpty() ? QString() : QStringLiteral(" and ") + unchanged),
             params);
     } else {
         const bool makeLookId = lookId.isEmpty();
@@ -125,13 +136,22 @@ void TClientSet::Save()
 void TClientSet::DeleteRecord()
 {
     TDataSet* ds = DataSet();
-    const int id = ds->Active() && !ds->IsEmpty() ? int(IdFld->AsInteger()) : 0;
+    if (!ds->Active() || ds->IsEmpty())
+        return;
+    const int id = int(IdFld->AsInteger());
     const TDBParameters params{MakeParam(QStringLiteral("Id"), id)};
+    // Only the client the user saw goes: not one changed since, nor a new one that took its number
+    // (whose history the user never saw).
+    TDBParameters checked = params;
+    const QString unchanged = UnchangedCondition(Database(), ReadValuesOf(*this, StoredFields()), checked);
     // All or nothing: a client is never left without some of its history.
     Database().InTransaction([&] {
+        ExecuteForOneRow(Database(),
+                         QStringLiteral("delete from client where Id=:Id") +
+                             (unchanged.isEmpty() ? QString() : QStringLiteral(" and ") + unchanged),
+                         checked);
         Database().Execute(QStringLiteral("delete from servicing where ClientId=:Id"), params);
         Database().Execute(QStringLiteral("delete from visit where ClientId=:Id"), params);
-        Database().Execute(QStringLiteral("delete from client where Id=:Id"), params);
     });
     TRecordSet::DeleteRecord();
 }

@@ -14,9 +14,12 @@ public:
     // The clients whose installation began from `from` to `to`, the whole `to` day included.
     void OpenByFixDate(const QDateTime& from, const QDateTime& to);
     // Writes the current row: an update, or an insert with a new Id (and a LookId made from it
-    // when empty). Raises EError for an empty name and EDatabaseError when the server refuses.
+    // when empty). Raises EError for an empty name, EStaleRow when another workstation changed or
+    // deleted the client since it was read (nothing is written, the row stays in edit state), and
+    // EDatabaseError when the server refuses.
     void Save();
-    // Deletes the client with its repairs and visits, in one transaction, then the row held.
+    // Deletes the client with its repairs and visits, in one transaction, then the row held;
+    // raises EStaleRow, deleting nothing, when the client is no longer as it was read.
     void DeleteRecord() override;
 
     // The installation time in hours, to one decimal: "1.5", "2", "0".
@@ -42,4 +45,8 @@ public:
     TField* ShopFld;
     TField* NoteFld;
     TField* FixedTimeCalcFld;
+
+private:
+    // The fields an update writes, in the order of the table.
+    QList<TField*> StoredFields() const;
 };

@@ -1,6 +1,7 @@
 #include "clients/servicing.h"
 
 #include "data/newid.h"
+#include "data/rowcheck.h"
 
 void SaveHistoryRow(TRecordSet& rs, const QString& table, const QList<TField*>& columns,
                     const QString& update, const QString& insert)
@@ -16,7 +17,9 @@ void SaveHistoryRow(TRecordSet& rs, const QString& table, const QList<TField*>& 
     int id = int(idField->AsInteger());
     if (id != 0) {
         params << MakeParam(QStringLiteral("Id"), id);
-        rs.Database().Execute(update, params);
+        const QString unchanged = UnchangedCondition(rs.Database(), ReadValuesOf(rs, columns.mid(1)), params);
+        ExecuteForOneRow(rs.Database(),
+                         unchanged.isEmpty() ? update : update + QStringLiteral(" and ") + unchanged, params);
     } else {
         id = InsertWithNewId(rs.Database(), table, insert, params);
     }
@@ -24,15 +27,18 @@ void SaveHistoryRow(TRecordSet& rs, const QString& table, const QList<TField*>& 
     ds->Post();
 }
 
-namespace {
-void DeleteById(TRecordSet& rs, const QString& table, TField* idField)
+void DeleteHistoryRow(TRecordSet& rs, const QString& table, const QList<TField*>& columns)
 {
     TDataSet* ds = rs.DataSet();
-    const int id = ds->Active() && !ds->IsEmpty() ? int(idField->AsInteger()) : 0;
-    rs.Database().Execute(QStringLiteral("delete from %1 where Id=:Id").arg(table),
-                          {MakeParam(QStringLiteral("Id"), id)});
+    if (!ds->Active() || ds->IsEmpty())
+        return;
+    TDBParameters params{MakeParam(QStringLiteral("Id"), int(columns.first()->AsInteger()))};
+    const QString unchanged = UnchangedCondition(rs.Database(), ReadValuesOf(rs, columns.mid(1)), params);
+    QString sql = QStringLiteral("delete from %1 where Id=:Id").arg(table);
+    if (!unchanged.isEmpty())
+        sql += QStringLiteral(" and ") + unchanged;
+    ExecuteForOneRow(rs.Database(), sql, params);
 }
-} // namespace
 
 TServicing::TServicing(TDatabase* database, QObject* parent) : TRecordSet(database, parent)
 {
@@ -75,7 +81,8 @@ void TServicing::Save()
 
 void TServicing::DeleteRecord()
 {
-    DeleteById(*this, QStringLiteral("servicing"), IdFld);
+    DeleteHistoryRow(*this, QStringLiteral("servicing"),
+                     {IdFld, ClientIdFld, RepDateFld, GoDateFld, FixedDateFld, FixmanFld, ReasonFld, SolutionFld});
     TRecordSet::DeleteRecord();
 }
 
@@ -107,6 +114,7 @@ void TVisit::Save()
 
 void TVisit::DeleteRecord()
 {
-    DeleteById(*this, QStringLiteral("visit"), IdFld);
+    DeleteHistoryRow(*this, QStringLiteral("visit"),
+                     {IdFld, ClientIdFld, VizDateFld, VizmanFld, VizStuffFld, VizSolutionFld});
     TRecordSet::DeleteRecord();
 }

@@ -52,6 +52,20 @@ TDBConfiger::TDBConfiger(const QString& iniPath)
     pgDb = m_ini.ReadString(Db, QStringLiteral("pgDb"), QString());
     pgUser = m_ini.ReadString(Db, QStringLiteral("pgUser"), QString());
     pgPw = ReadScrambled(QStringLiteral("pgPw"));
+    pgSslMode = m_ini.ReadString(Db, QStringLiteral("pgSslMode"), QString());
+    pgSslRootCert = m_ini.ReadString(Db, QStringLiteral("pgSslRootCert"), QString());
+    mssqlEncryption = m_ini.ReadString(Db, QStringLiteral("mssqlEncryption"), QString());
+}
+
+QStringList TDBConfiger::PgSslModes()
+{
+    return {QString(), QStringLiteral("disable"), QStringLiteral("prefer"), QStringLiteral("require"),
+            QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+}
+
+QStringList TDBConfiger::MssqlEncryptions()
+{
+    return {QString(), QStringLiteral("off"), QStringLiteral("request"), QStringLiteral("require")};
 }
 
 // Scrambled values are GBK (GB18030) bytes both ways, as older installations wrote them. Guessing
@@ -106,20 +120,23 @@ bool TDBConfiger::SaveSettings()
     m_ini.WriteString(Db, QStringLiteral("pgDb"), pgDb);
     m_ini.WriteString(Db, QStringLiteral("pgUser"), pgUser);
     WriteScrambled(QStringLiteral("pgPw"), pgPw);
+    m_ini.WriteString(Db, QStringLiteral("pgSslMode"), pgSslMode);
+    m_ini.WriteString(Db, QStringLiteral("pgSslRootCert"), pgSslRootCert);
+    m_ini.WriteString(Db, QStringLiteral("mssqlEncryption"), mssqlEncryption);
     m_ini.WriteInteger(Db, QStringLiteral("providerIdx"), providerIdx);
     m_ini.WriteBool(Db, QStringLiteral("defaultCon"), defaultCon);
 
     QString connection;
     switch (providerIdx) {
     case SqlServer:
-        connection = SqlServerConnectionString(mssqlUser, mssqlPw, mssqlDb, mssqlServer);
-        RegisterServerAlias(mssqlServer, QString::number(mssqlPort), smartConnect);
+        connection = SqlServerConnectionString(mssqlUser, mssqlPw, mssqlDb, mssqlServer, mssqlEncryption);
+        RegisterServerAlias(mssqlServer, QString::number(mssqlPort), smartConnect, mssqlEncryption);
         break;
     case SQLiteFile:
         connection = SQLiteConnectionString(jetfile);
         break;
     case PostgreSQL:
-        connection = PostgreSQLConnectionString(pgServer, pgPort, pgDb, pgUser, pgPw);
+        connection = PostgreSQLConnectionString(pgServer, pgPort, pgDb, pgUser, pgPw, pgSslMode, pgSslRootCert);
         break;
     default:
         break;
@@ -128,7 +145,8 @@ bool TDBConfiger::SaveSettings()
     return m_ini.UpdateFile();
 }
 
-bool TDBConfiger::RegisterServerAlias(const QString& server, const QString& port, bool remove)
+bool TDBConfiger::RegisterServerAlias(const QString& server, const QString& port, bool remove,
+                                      const QString& encryption)
 {
     if (server.trimmed().isEmpty())
         return true;
@@ -139,19 +157,26 @@ bool TDBConfiger::RegisterServerAlias(const QString& server, const QString& port
         file.WriteString(server, QStringLiteral("host"), server);
         if (!port.isEmpty())
             file.WriteString(server, QStringLiteral("port"), port);
+        if (!encryption.isEmpty())
+            file.WriteString(server, QStringLiteral("encryption"), encryption);
     }
     return file.UpdateFile();
 }
 
 QString TDBConfiger::SqlServerConnectionString(const QString& user, const QString& password,
-                                               const QString& database, const QString& server)
+                                               const QString& database, const QString& server,
+                                               const QString& encryption)
 {
     const QString workstation = QSysInfo::machineHostName().left(30);
-    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%1;Password=%2;"
-                          "Initial Catalog=%3;Data Source=%4;Use Procedure for Prepare=1;"
-                          "Auto Translate=True;Packet Size=4096;Workstation ID=%5;"
-                          "Use Encryption for Data=False;Tag with column collation when possible=False")
-        .arg(Quoted(user), Quoted(password), Quoted(database), Quoted(server), Quoted(workstation));
+    QString text = QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=%1;Password=%2;"
+                                  "Initial Catalog=%3;Data Source=%4;Use Procedure for Prepare=1;"
+                                  "Auto Translate=True;Packet Size=4096;Workstation ID=%5;"
+                                  "Use Encryption for Data=%6;Tag with column collation when possible=False")
+                       .arg(Quoted(user), Quoted(password), Quoted(database), Quoted(server), Quoted(workstation),
+                            encryption == QLatin1String("require") ? QStringLiteral("True") : QStringLiteral("False"));
+    if (!encryption.isEmpty())
+        text += QStringLiteral(";Encryption=") + Quoted(encryption);
+    return text;
 }
 
 QString TDBConfiger::SQLiteConnectionString(const QString& file)
@@ -161,12 +186,18 @@ QString TDBConfiger::SQLiteConnectionString(const QString& file)
 
 QString TDBConfiger::PostgreSQLConnectionString(const QString& server, int port,
                                                 const QString& database, const QString& user,
-                                                const QString& password)
+                                                const QString& password, const QString& sslMode,
+                                                const QString& sslRootCert)
 {
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
-                          "User ID=%4;Password=%5;")
-        .arg(Quoted(server), QString::number(port), Quoted(database), Quoted(user),
-             Quoted(password));
+    QString text = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
+                                  "User ID=%4;Password=%5;")
+                       .arg(Quoted(server), QString::number(port), Quoted(database), Quoted(user),
+                            Quoted(password));
+    if (!sslMode.isEmpty())
+        text += QStringLiteral("SSL Mode=%1;").arg(Quoted(sslMode));
+    if (!sslRootCert.isEmpty())
+        text += QStringLiteral("SSL Root Certificate=%1;").arg(Quoted(sslRootCert));
+    return text;
 }
 
 QString TDBConfiger::DipConnectionString(const QString& server, const QString& user,

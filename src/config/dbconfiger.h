@@ -3,6 +3,7 @@
 #include "config/inifile.h"
 
 #include <QString>
+#include <QStringList>
 
 // The connection settings of this workstation, section "db" of cfg.ini, and the connection
 // string they give. Providers: 0 SQL Server (through FreeTDS), 1 a SQLite database file,
@@ -33,6 +34,12 @@ public:
     QString pgDb;
     QString pgUser;
     QString pgPw;
+    // TLS: the sslmode libpq is given (empty: libpq's own default, "prefer") and the file of the
+    // root certificates that verify-ca and verify-full check the server against; FreeTDS's
+    // encryption setting for SQL Server (empty: FreeTDS's default).
+    QString pgSslMode;
+    QString pgSslRootCert;
+    QString mssqlEncryption;
     bool smartConnect = false; // "采用智能连接" when OK was pressed; never stored
 
     // The connection string to try now: the default database, the one fetched for DIP, or the
@@ -47,14 +54,21 @@ public:
     // The alias of a SQL Server name in the FreeTDS file of the home folder: a section named
     // after the server with its host and port. `remove` deletes it. False when the file cannot
     // be written (the caller decides whether that matters).
-    static bool RegisterServerAlias(const QString& server, const QString& port, bool remove);
+    static bool RegisterServerAlias(const QString& server, const QString& port, bool remove,
+                                    const QString& encryption = QString());
 
     static QString SqlServerConnectionString(const QString& user, const QString& password,
-                                             const QString& database, const QString& server);
+                                             const QString& database, const QString& server,
+                                             const QString& encryption = QString());
     static QString SQLiteConnectionString(const QString& file);
     static QString PostgreSQLConnectionString(const QString& server, int port,
                                               const QString& database, const QString& user,
-                                              const QString& password);
+                                              const QString& password,
+                                              const QString& sslMode = QString(),
+                                              const QString& sslRootCert = QString());
+    // The choices the dialog offers; the first, empty, leaves the driver's default.
+    static QStringList PgSslModes();
+    static QStringList MssqlEncryptions();
     static QString DipConnectionString(const QString& server, const QString& user,
                                        const QString& password, const QString& database);
     // The default database, created with the system's tables when it does not exist yet.

@@ -60,6 +60,11 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
     // Page 0: SQL Server.
     QFormLayout* f0 = ServerPage(QStringLiteral("mssql"), m_mssqlServer, m_mssqlPort, m_mssqlDb,
                                  m_mssqlUser, m_mssqlPw);
+    m_mssqlEncryption = ChoiceBox(m_pages->widget(0), "mssqlEncryptionBox1", TDBConfiger::MssqlEncryptions(),
+                                  {QStringLiteral("默认"), QStringLiteral("off 不加密"),
+                                   QStringLiteral("request 服务器支持时加密"), QStringLiteral("require 必须加密")},
+                                  m_configer.mssqlEncryption);
+    f0->addRow(QStringLiteral("加密连接"), m_mssqlEncryption);
     m_smart = new QCheckBox(QStringLiteral("采用智能连接"), m_pages->widget(0));
     m_smart->setObjectName(QStringLiteral("CheckBox1"));
     f0->addRow(QString(), m_smart);
@@ -94,7 +99,18 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : TaFrm(parent)
     m_pages->addWidget(dip);
 
     // Page 3: PostgreSQL.
-    ServerPage(QStringLiteral("pg"), m_pgServer, m_pgPort, m_pgDb, m_pgUser, m_pgPw);
+    QFormLayout* f3 = ServerPage(QStringLiteral("pg"), m_pgServer, m_pgPort, m_pgDb, m_pgUser, m_pgPw);
+    m_pgSslMode = ChoiceBox(m_pages->widget(3), "pgSslModeBox1", TDBConfiger::PgSslModes(),
+                            {QStringLiteral("默认 (prefer)"), QStringLiteral("disable 不加密"),
+                             QStringLiteral("prefer 服务器支持时加密"), QStringLiteral("require 必须加密"),
+                             QStringLiteral("verify-ca 加密并验证证书"),
+                             QStringLiteral("verify-full 加密并验证证书和主机名")},
+                            m_configer.pgSslMode);
+    f3->addRow(QStringLiteral("加密连接"), m_pgSslMode);
+    m_pgSslRootCert = NamedEdit(m_pages->widget(3), "pgSslRootCertEdit1");
+    m_pgSslRootCert->setText(m_configer.pgSslRootCert);
+    m_pgSslRootCert->setPlaceholderText(QStringLiteral("验证服务器证书用的根证书文件"));
+    f3->addRow(QStringLiteral("根证书"), m_pgSslRootCert);
 
     auto* buttons = new QHBoxLayout;
     m_copy = new QPushButton(QStringLiteral("把当前数据库复制到(&C)..."), this);
@@ -163,6 +179,23 @@ QFormLayout* TDBConfigFrm::ServerPage(const QString& prefix, QLineEdit*& server,
     return form;
 }
 
+QComboBox* TDBConfigFrm::ChoiceBox(QWidget* page, const char* name, const QStringList& values,
+                                    const QStringList& captions, const QString& value)
+{
+    auto* box = new QComboBox(page);
+    box->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < values.size(); ++i)
+        box->addItem(captions.value(i, values.at(i)), values.at(i));
+    // A value written into cfg.ini by hand that the list lacks is kept, not silently dropped.
+    int at = box->findData(value);
+    if (at < 0) {
+        box->addItem(value, value);
+        at = box->count() - 1;
+    }
+    box->setCurrentIndex(at);
+    return box;
+}
+
 void TDBConfigFrm::ShowHelp(const QString& topic)
 {
     TaFrm::ShowHelp(topic.isEmpty() ? QStringLiteral("connection") : topic);
@@ -209,6 +242,9 @@ void TDBConfigFrm::OkClick()
     c.pgDb = m_pgDb->text();
     c.pgUser = m_pgUser->text();
     c.pgPw = m_pgPw->text();
+    c.pgSslMode = m_pgSslMode->currentData().toString();
+    c.pgSslRootCert = m_pgSslRootCert->text().trimmed();
+    c.mssqlEncryption = m_mssqlEncryption->currentData().toString();
     c.smartConnect = m_smart->isChecked();
     c.defaultCon = m_jetDefault->isChecked();
     c.providerIdx = m_provider->currentIndex();
@@ -230,7 +266,8 @@ QString TDBConfigFrm::EnteredConnection(QString& problem) const
         }
         return TDBConfiger::SqlServerConnectionString(m_mssqlUser->text(), m_mssqlPw->text(), m_mssqlDb->text(),
                                                       m_mssqlServer->text().trimmed() + QLatin1Char(',') +
-                                                          QString::number(mssqlPort));
+                                                          QString::number(mssqlPort),
+                                                      m_mssqlEncryption->currentData().toString());
     case TDBConfiger::SQLiteFile:
         if (m_jetDefault->isChecked())
             return TDBConfiger::SQLiteConnectionString(HomeFolder::DefaultDatabase());
@@ -245,7 +282,9 @@ QString TDBConfigFrm::EnteredConnection(QString& problem) const
             return QString();
         }
         return TDBConfiger::PostgreSQLConnectionString(m_pgServer->text().trimmed(), pgPort, m_pgDb->text(),
-                                                       m_pgUser->text(), m_pgPw->text());
+                                                       m_pgUser->text(), m_pgPw->text(),
+                                                       m_pgSslMode->currentData().toString(),
+                                                       m_pgSslRootCert->text().trimmed());
     default:
         problem = QStringLiteral("不能复制到 DIP 连接,请选择 SQL Server、SQLite 数据库文件或 PostgreSQL。");
         return QString();

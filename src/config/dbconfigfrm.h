@@ -45,6 +45,9 @@ private:
     // The connection string the controls name, or an empty one with the reason in `problem`.
     QString EnteredConnection(QString& problem) const;
     void ChooseFile();
+    // A drop-down of `values`, each shown with its meaning; the current one is `value`.
+    QComboBox* ChoiceBox(QWidget* page, const char* name, const QStringList& values,
+                         const QStringList& captions, const QString& value);
 
     TDBConfiger m_configer;
     QComboBox* m_provider;
@@ -65,5 +68,8 @@ private:
     QLineEdit* m_pgDb;
     QLineEdit* m_pgUser;
     QLineEdit* m_pgPw;
+    QComboBox* m_mssqlEncryption;
+    QComboBox* m_pgSslMode;
+    QLineEdit* m_pgSslRootCert;
     QPushButton* m_copy;
 };

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
+#include <libpq-fe.h>
 
 namespace {
 
@@ -58,6 +59,35 @@ QString OdbcValue(const QString& value)
     return QLatin1Char('{') + v + QLatin1Char('}');
 }
 
+// A value in libpq's connection text: quoted, with backslash escapes, so a path with blanks stays
+// one value.
+QString ConnInfoValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    v.replace(QLatin1String("'"), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString TDatabase::PostgresConnectOptions(const QString& connectionString)
+{
+    const TConnectionString cs(connectionString);
+    // libpq reads these itself; an option left out keeps libpq's default (sslmode "prefer").
+    // Qt joins the options with blanks in place of ";", so no value may hold one.
+    QStringList options{QStringLiteral("connect_timeout=%1").arg(ConnectionTimeouts::ConnectSeconds)};
+    const QString mode = cs.Value(QStringLiteral("SSL Mode")).trimmed();
+    if (!mode.isEmpty())
+        options << QStringLiteral("sslmode=") + ConnInfoValue(mode);
+    const QString root = cs.Value(QStringLiteral("SSL Root Certificate")).trimmed();
+    if (!root.isEmpty())
+        options << QStringLiteral("sslrootcert=") + ConnInfoValue(root);
+    return options.join(QLatin1Char(';'));
+}
+
+namespace {
+
 QString OdbcConnectString(const TConnectionString& cs)
 {
     // "server,port" names a host and port; a plain name may be an alias in freetds.conf, which
@@ -75,13 +105,24 @@ QString OdbcConnectString(const TConnectionString& cs)
     } else {
         hostPart = QStringLiteral("Servername=%1;").arg(OdbcValue(server));
     }
-    return QStringLiteral("Driver=%1;%2Database=%3;UID=%4;PWD=%5;TDS_Version=7.4;"
-                          "ClientCharset=UTF-8;")
-        .arg(OdbcValue(FreeTdsDriver()), hostPart, OdbcValue(cs.Catalog()), OdbcValue(cs.User()),
-             OdbcValue(cs.Password()));
+    QString text = QStringLiteral("Driver=%1;%2Database=%3;UID=%4;PWD=%5;TDS_Version=7.4;"
+                                  "ClientCharset=UTF-8;")
+                       .arg(OdbcValue(FreeTdsDriver()), hostPart, OdbcValue(cs.Catalog()),
+                            OdbcValue(cs.User()), OdbcValue(cs.Password()));
+    // FreeTDS's own setting: off, request or require (which also checks nothing of the
+    // certificate unless freetds.conf names a CA file).
+    const QString encryption = cs.Value(QStringLiteral("Encryption")).trimmed();
+    if (!encryption.isEmpty())
+        text += QStringLiteral("Encryption=%1;").arg(OdbcValue(encryption));
+    return text;
 }
 
 } // namespace
+
+QString TDatabase::SqlServerConnectText(const QString& connectionString)
+{
+    return OdbcConnectString(TConnectionString(connectionString));
+}
 
 TDatabase::TDatabase()
     : m_name(QStringLiteral("tesoral-%1").arg(++g_connectionSerial)),
@@ -126,8 +167,7 @@ void TDatabase::Configure(const QString& connectionString)
     switch (m_driver) {
     case TDriverKind::SQLite:
         m_db.setDatabaseName(cs.DataSource());
-        m_db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ConnectionTimeouts::CommandSeconds * 1000));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
         break;
     case TDriverKind::PostgreSQL:
         m_db.setHostName(cs.DataSource());
@@ -135,8 +175,7 @@ void TDatabase::Configure(const QString& connectionString)
         m_db.setDatabaseName(cs.Catalog());
         m_db.setUserName(cs.User());
         m_db.setPassword(cs.Password());
-        m_db.setConnectOptions(
-            QStringLiteral("connect_timeout=%1").arg(ConnectionTimeouts::ConnectSeconds));
+        m_db.setConnectOptions(PostgresConnectOptions(connectionString));
         break;
     case TDriverKind::SqlServer:
         m_db.setDatabaseName(OdbcConnectString(cs));
@@ -210,8 +249,10 @@ void TDatabase::SetConnected(bool connected)
 
 void TDatabase::EnsureOpen()
 {
-    if (IsConnected())
+    if (IsConnected() && !ConnectionLost())
         return;
+    if (IsConnected())
+        m_db.close();
     if (!m_db.isValid())
         Configure(m_connectionString);
     const QString error = OpenConfigured(false);
@@ -231,12 +272,82 @@ QString TDatabase::DateLiteral(const QDate& date) const
     return m_dialect->DateLiteral(date);
 }
 
-void TDatabase::Fail(const QSqlError& error, const QString& sql) const
+void TDatabase::Fail(const QSqlError& error, const QString& sql)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    const QString hint = SQLiteHint(error);
+    if (!hint.isEmpty())
+        text += QStringLiteral("\r\n") + hint;
+    if (LostBy(error)) {
+        // Closed, so that the next command opens it again instead of failing the same way.
+        m_db.close();
+        text += QStringLiteral("\r\n与数据库服务器的连接已断开。本次操作是否已写入数据库无法确定,"
+                               "连接恢复后请重新打开列表核对。");
+    }
     throw EDatabaseError(text + QStringLiteral("\r\n") + sql, text, m_dialect->IsDuplicateKey(error));
+}
+
+QString TDatabase::SQLiteHint(const QSqlError& error) const
+{
+    if (m_driver != TDriverKind::SQLite)
+        return QString();
+    // SQLite's own words name the cause but not what an office can do about it.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    if (!numeric)
+        return QString();
+    switch (code) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库文件正被其他工作站占用,请稍后再试。");
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件是只读的,请检查文件及其所在文件夹的写入权限。");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏,请不要再写入,并用备份恢复。");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘空间已满(或数据库已达到大小上限),本次内容没有保存。");
+    default:
+        return QString();
+    }
+}
+
+bool TDatabase::LostBy(const QSqlError& error) const
+{
+    switch (m_driver) {
+    case TDriverKind::PostgreSQL: {
+        // A server shutting down says so (57P01..57P03) before libpq notices the closed socket.
+        const QString code = error.nativeErrorCode();
+        return ConnectionLost() || code.startsWith(QLatin1String("08")) ||
+               code == QLatin1String("57P01") || code == QLatin1String("57P02") ||
+               code == QLatin1String("57P03");
+    }
+    case TDriverKind::SqlServer: {
+        // ODBC's connection classes: 08S01 link failure, 08003 not open, 08001 cannot connect.
+        const QString code = error.nativeErrorCode();
+        return code.contains(QLatin1String("08S01")) || code.contains(QLatin1String("08003")) ||
+               code.contains(QLatin1String("08001"));
+    }
+    default:
+        return false; // an embedded file has no connection to lose
+    }
+}
+
+bool TDatabase::ConnectionLost() const
+{
+    pg_conn* pg = PostgresHandle();
+    return pg && PQstatus(pg) == CONNECTION_BAD;
+}
+
+bool TDatabase::ReopenIfLost()
+{
+    if (!m_db.isValid() || (IsConnected() && !ConnectionLost()))
+        return false;
+    if (m_db.isOpen())
+        m_db.close();
+    return OpenConfigured(false).isEmpty();
 }
 
 QSqlQuery TDatabase::PrepareAndBind(const QString& sql, const TDBParameters& params,
@@ -292,11 +403,21 @@ int TDatabase::ExecuteQuery(const QString& sql, const TDBParameters& params,
 
 QSqlQuery TDatabase::Select(const QString& sql, const TDBParameters& params)
 {
-    bool prepared = false;
-    QSqlQuery query = PrepareAndBind(sql, params, {}, prepared);
-    if (prepared && !query.exec())
-        Fail(query.lastError(), sql);
-    return query;
+    const auto run = [&] {
+        bool prepared = false;
+        QSqlQuery query = PrepareAndBind(sql, params, {}, prepared);
+        if (prepared && !query.exec())
+            Fail(query.lastError(), sql);
+        return query;
+    };
+    try {
+        return run();
+    } catch (const EDatabaseError&) {
+        // A read changes nothing, so it may run again once the lost connection is back.
+        if (!ReopenIfLost())
+            throw;
+    }
+    return run();
 }
 
 sqlite3* TDatabase::SQLiteHandle() const

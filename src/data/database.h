@@ -60,8 +60,18 @@ public:
     QString DateLiteral(const QDate& date) const;
     QString DateLiteral(const QDateTime& value) const { return DateLiteral(value.date()); }
 
-    // Opens the connection when it is closed; raises EDatabaseError when that fails.
+    // Opens the connection when it is closed, or lost; raises EDatabaseError when that fails.
     void EnsureOpen();
+    // Whether the server connection is gone (the server stopped or restarted, the network
+    // dropped): statements cannot run on it until it is opened again.
+    bool ConnectionLost() const;
+    // When the connection is lost, closes it and opens it again; true when it is open again.
+    // Only reads are run again after this: a write that failed with the connection may or may
+    // not have reached the server, so it is reported rather than repeated.
+    bool ReopenIfLost();
+    // How long a SQLite statement waits for a lock held by another workstation before it fails,
+    // in milliseconds; used from the next opening of the connection.
+    void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     // The SQLite handle of an open SQLite connection, else nullptr.
     sqlite3* SQLiteHandle() const;
     // The libpq connection of an open PostgreSQL connection, else nullptr.
@@ -75,6 +85,12 @@ public:
     QStringList Tables();
     QSqlDatabase& Connection() { return m_db; }
 
+    // The options given to libpq for a PostgreSQL connection string: the connect timeout, and
+    // the "SSL Mode" and "SSL Root Certificate" of the string as sslmode and sslrootcert.
+    static QString PostgresConnectOptions(const QString& connectionString);
+    // The ODBC connection text for a SQL Server connection string (FreeTDS's driver).
+    static QString SqlServerConnectText(const QString& connectionString);
+
     // Opens `connectionString` without the message box; a SQLite file is created when
     // `createFile` is set. Returns the server's message on failure, an empty text on success.
     QString OpenQuietly(const QString& connectionString, bool createFile);
@@ -86,7 +102,11 @@ private:
     // with parameters, leaving it to the caller to run (`prepared` true).
     QSqlQuery PrepareAndBind(const QString& sql, const TDBParameters& params,
                              const TxDBParameters& blobs, bool& prepared);
-    [[noreturn]] void Fail(const QSqlError& error, const QString& sql) const;
+    [[noreturn]] void Fail(const QSqlError& error, const QString& sql);
+    // Whether a failed statement's error says that the connection is gone.
+    bool LostBy(const QSqlError& error) const;
+    // What the user can do about a SQLite failure of the file itself; empty for other errors.
+    QString SQLiteHint(const QSqlError& error) const;
 
     QString m_name;
     QSqlDatabase m_db;
@@ -94,6 +114,7 @@ private:
     TDriverKind m_driver = TDriverKind::Unknown;
     std::unique_ptr<TSqlDialect> m_dialect;
     bool m_directReads = true;
+    int m_busyTimeoutMs = 120 * 1000;
 };
 
 // Connection options that cannot go into a connection string.

@@ -505,7 +505,15 @@ int TRecordSet::Open(const QString& sql, const TDBParameters& params)
 {
     m_sqlText = sql;
     try {
-        Load(sql, params);
+        try {
+            Load(sql, params);
+        } catch (const EDatabaseError&) {
+            // A read changes nothing, so it runs once more when the connection was found lost
+            // (the server restarted) and could be opened again.
+            if (!m_database->ReopenIfLost())
+                throw;
+            Load(sql, params);
+        }
     } catch (const EError& e) {
         m_dataSet->Close();
         const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);

@@ -108,6 +108,22 @@ void AppendHtml(QByteArray& out, const QString& text)
 
 } // namespace
 
+namespace {
+
+// A short write (the disk filled up, a quota was reached) leaves no error on the file for commit()
+// to find: the export would stand complete with its end missing. So every write is counted.
+bool WriteAll(QSaveFile& file, const QByteArray& bytes, QString* error)
+{
+    if (file.write(bytes) == bytes.size())
+        return true;
+    if (error)
+        *error = QStringLiteral("写入文件时失败(磁盘已满或没有写入权限): %1").arg(file.errorString());
+    file.cancelWriting();
+    return false;
+}
+
+} // namespace
+
 bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
            const QList<TExportColumn>& columns, const TProgress& progress, QString* error,
            QString* notes)
@@ -188,7 +204,8 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
         }
         out += html ? "</tr>\r\n" : "\r\n";
         if (out.size() >= FlushSize) {
-            file.write(out);
+            if (!WriteAll(file, out, error))
+                return false;
             out.clear();
         }
         if (progress && (i + 1) % ProgressStep == 0 && !progress(i + 1, total)) {
@@ -198,7 +215,8 @@ bool Write(const QString& path, TFormat format, const TDataSet& dataSet,
     }
     if (html)
         out += "</table>\r\n</body>\r\n</html>\r\n";
-    file.write(out);
+    if (!WriteAll(file, out, error))
+        return false;
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -51,7 +51,12 @@ void WriteHtml(const QString& path, const TDataSet* dataSet, const TGridColumns&
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw EError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, file.errorString()));
-    const auto line = [&file](const QString& text) { file.write((text + QStringLiteral("\r\n")).toUtf8()); };
+    // A short write sets no error for commit() to find, so each one is counted.
+    bool complete = true;
+    const auto line = [&file, &complete](const QString& text) {
+        const QByteArray bytes = (text + QStringLiteral("\r\n")).toUtf8();
+        complete = complete && file.write(bytes) == bytes.size();
+    };
     const auto cell = [&line](const QString& text) {
         line(QStringLiteral("<td nowrap>") + text.toHtmlEscaped() + QStringLiteral("&nbsp;</td>"));
     };
@@ -77,6 +82,11 @@ void WriteHtml(const QString& path, const TDataSet* dataSet, const TGridColumns&
     line(QStringLiteral("</table>"));
     line(QStringLiteral("</body>"));
     line(QStringLiteral("</html>"));
+    if (!complete) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw EError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, reason));
+    }
     if (!file.commit())
         throw EError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(path, file.errorString()));
 }

@@ -243,15 +243,16 @@ void TmqDBGrid::LoadLayout(int key)
 bool TmqDBGrid::SaveLayout(int key)
 {
     const QString text = LayoutText();
-    TRecordSet& rs = SharedRecordSet();
-    TDatabase& db = rs.Database();
-    int affected;
-    if (rs.Open(QStringLiteral("select 1 as One from syscols where F02=:Id"), {MakeParam(QStringLiteral("Id"), key)}) == 1)
-        affected = db.ExecuteQuery(QStringLiteral("update syscols set F06=:Value where F02=:KeyId"),
-                                   {MakeParam(QStringLiteral("Value"), text), MakeParam(QStringLiteral("KeyId"), key)});
-    else
-        affected = db.ExecuteQuery(QStringLiteral("insert into syscols (F02,F06) values (:Id, :S)"),
-                                   {MakeParam(QStringLiteral("Id"), key), MakeParam(QStringLiteral("S"), text)});
+    TDatabase& db = SharedRecordSet().Database();
+    int affected = 0;
+    // One transaction: a save that fails half-way leaves the stored layout as it was, and a row
+    // deleted between the update and the insert cannot leave the grid without one.
+    db.InTransaction([&] {
+        const TDBParameters params{MakeParam(QStringLiteral("Value"), text), MakeParam(QStringLiteral("KeyId"), key)};
+        affected = db.ExecuteQuery(QStringLiteral("update syscols set F06=:Value where F02=:KeyId"), params);
+        if (affected == 0)
+            affected = db.ExecuteQuery(QStringLiteral("insert into syscols (F02,F06) values (:KeyId, :Value)"), params);
+    });
     return affected == 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 TWorkbookWriter::TWorkbookWriter(const QString& path, const QList<TSheetColumn>& columns,
                                  int sheetRows)
@@ -165,6 +166,89 @@ void TWorkbookWriter::Discard()
     DiscardWorkbook(m_book, m_sheet, m_partPath);
 }
 
+namespace {
+
+quint32 Le(const uchar* p, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The last bytes of a zip entry's contents, inflated; empty when it cannot be read.
+QByteArray EntryTail(const uchar* data, qint64 size, quint32 local, quint32 method, quint32 packed)
+{
+    if (qint64(local) + 30 > size || Le(data + local, 4) != 0x04034b50)
+        return {};
+    const qint64 start = qint64(local) + 30 + Le(data + local + 26, 2) + Le(data + local + 28, 2);
+    if (start + packed > size)
+        return {};
+    if (method == 0)
+        return QByteArray(reinterpret_cast<const char*>(data + start), packed).right(64);
+    if (method != 8)
+        return {};
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return {};
+    z.next_in = const_cast<Bytef*>(data + start);
+    z.avail_in = packed;
+    QByteArray tail;
+    char out[65536];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(out);
+        z.avail_out = sizeof out;
+        rc = inflate(&z, Z_NO_FLUSH);
+        tail = (tail + QByteArray(out, int(sizeof out - z.avail_out))).right(64);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END ? tail : QByteArray();
+}
+
+// libxlsxwriter writes each sheet's rows to a temporary file first and does not check those
+// writes: with the disk full a sheet cut short goes into the workbook, and closing it reports
+// success. A whole sheet ends with its closing tag, so each one is read back to see that it does.
+bool SheetsComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const uchar* data = size >= 22 ? file.map(0, size) : nullptr;
+    if (!data)
+        return false;
+    qint64 end = size - 22;
+    while (end >= 0 && end >= size - 65557 && Le(data + end, 4) != 0x06054b50)
+        --end;
+    if (end < 0 || end < size - 65557)
+        return false;
+    const quint32 entries = Le(data + end + 10, 2);
+    qint64 at = Le(data + end + 16, 4);
+    if (at == 0xFFFFFFFF) // a zip64 workbook of more than 4 GB: not checked
+        return true;
+    int sheets = 0;
+    for (quint32 i = 0; i < entries; ++i) {
+        if (at + 46 > size || Le(data + at, 4) != 0x02014b50)
+            return false;
+        const quint32 nameLength = Le(data + at + 28, 2);
+        if (at + 46 + nameLength > size)
+            return false;
+        const QByteArray name(reinterpret_cast<const char*>(data + at + 46), nameLength);
+        if (name.startsWith("xl/worksheets/sheet") && name.endsWith(".xml")) {
+            ++sheets;
+            const QByteArray tail = EntryTail(data, size, Le(data + at + 42, 4), Le(data + at + 10, 2),
+                                              Le(data + at + 20, 4));
+            if (!tail.trimmed().endsWith("</worksheet>"))
+                return false;
+        }
+        at += 46 + nameLength + Le(data + at + 30, 2) + Le(data + at + 32, 2);
+    }
+    return sheets > 0;
+}
+
+} // namespace
+
 QString CloseWorkbookOver(lxw_workbook* book, QString& partPath, const QString& target)
 {
     const QString part = partPath;
@@ -173,6 +257,10 @@ QString CloseWorkbookOver(lxw_workbook* book, QString& partPath, const QString& 
     if (closed != LXW_NO_ERROR) {
         QFile::remove(part);
         return QString::fromUtf8(lxw_strerror(closed));
+    }
+    if (!SheetsComplete(part)) {
+        QFile::remove(part);
+        return QStringLiteral("工作簿没有完整写入(磁盘空间不足或没有写入权限),原来的文件保持不变。");
     }
     // rename() replaces an existing file in one step.
     const QByteArray from = QFile::encodeName(part);

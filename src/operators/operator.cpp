@@ -4,6 +4,7 @@
 #include "data/errors.h"
 #include "data/messages.h"
 #include "data/recordset.h"
+#include "data/rowcheck.h"
 #include "operators/passwordhash.h"
 #include "operators/rights.h"
 
@@ -68,8 +69,9 @@ void TOperator::UpdatePassword(const QString& newPassword)
 void TOperator::StorePassword(const QString& password)
 {
     const QString hash = PasswordHash::Make(password);
-    TDatabase::Instance().Execute(
-        QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
+    // The operator may have been deleted at another workstation since logging in.
+    ExecuteForOneRow(
+        TDatabase::Instance(), QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
         {MakeParam(QStringLiteral("Password"), hash), MakeParam(QStringLiteral("LoginId"), LoginId)});
     Password = hash;
 }

@@ -2,6 +2,8 @@
 
 #include "operators/passwordhash.h"
 
+#include "data/rowcheck.h"
+
 TOperatorSet::TOperatorSet(TDatabase* database, QObject* parent) : TRecordSet(database, parent)
 {
     UserIdField = AddField(TFieldKind::String, QStringLiteral("LoginId"), QStringLiteral("登陆名"), true);
@@ -50,20 +52,23 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
                          MakeParam(QStringLiteral("Contact"), contact),
                          MakeParam(QStringLiteral("Note"), note),
                          MakeParam(QStringLiteral("Rights"), rights)};
+    const bool held = Locate(loginId);
     QString hash;
+    QString sql;
     if (password.isEmpty()) {
-        Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,"
-                                          "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
-                           params);
+        sql = QStringLiteral("update operator set Name=:Name,Contact=:Contact,"
+                             "[Note]=:Note,Rights=:Rights where LoginId=:LoginId");
     } else {
         hash = PasswordHash::Make(password);
         params << MakeParam(QStringLiteral("Password"), hash);
-        Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
-                                          "Contact=:Contact,[Note]=:Note,Rights=:Rights "
-                                          "where LoginId=:LoginId"),
-                           params);
+        sql = QStringLiteral("update operator set [Password]=:Password,Name=:Name,"
+                             "Contact=:Contact,[Note]=:Note,Rights=:Rights "
+                             "where LoginId=:LoginId");
     }
-    if (!Locate(loginId))
+    if (held)
+        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, ShownFields()), params);
+    ExecuteForOneRow(Database(), sql, params);
+    if (!held)
         return;
     DataSet()->Edit();
     NameField->SetValue(name);
@@ -77,10 +82,22 @@ void TOperatorSet::UpdateOperator(const QString& loginId, const QString& passwor
 
 void TOperatorSet::DeleteOperator(const QString& loginId)
 {
-    Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
-                       {MakeParam(QStringLiteral("LoginId"), loginId)});
-    if (Locate(loginId))
+    TDBParameters params{MakeParam(QStringLiteral("LoginId"), loginId)};
+    QString sql = QStringLiteral("delete from operator where LoginId=:LoginId");
+    const bool held = Locate(loginId);
+    if (held)
+        sql += QStringLiteral(" and ") + UnchangedCondition(Database(), ReadValuesOf(*this, ShownFields()), params);
+    ExecuteForOneRow(Database(), sql, params);
+    if (held)
         DataSet()->Delete();
+}
+
+QList<TField*> TOperatorSet::ShownFields() const
+{
+    // Rights matter most: an administrator must not silently undo the rights another one just
+    // gave or took away. The password is left out: the administrator never sees it, and an
+    // operator changing their own meanwhile does not make the administrator's change wrong.
+    return {NameField, ContactField, NoteField, RightsField};
 }
 
 bool TOperatorSet::Locate(const QString& loginId)

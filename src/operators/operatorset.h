@@ -13,6 +13,8 @@ public:
     void OpenOperators();
     void AddOperator(const QString& loginId, const QString& password, const QString& name,
                      const QString& contact, const QString& note, const QString& rights);
+    // Update and Delete raise EStaleRow, writing nothing, when another workstation deleted the
+    // operator or changed what the administration dialog shows of it since it was read.
     void UpdateOperator(const QString& loginId, const QString& password, const QString& name,
                         const QString& contact, const QString& note, const QString& rights);
     void DeleteOperator(const QString& loginId);
@@ -25,4 +27,8 @@ public:
     TField* ContactField;
     TField* NoteField;
     TField* RightsField;
+
+private:
+    // The columns the administration dialog shows, compared before a row is written.
+    QList<TField*> ShownFields() const;
 };

@@ -155,6 +155,7 @@ private slots:
     void failureShowsMessageAndDialogAgain();
     void dialogFixesTheSettings();
     void portThatIsNoNumber();
+    void tlsSettingsInTheDialog();
     void uncaughtErrorsAreShown();
     void startupErrorsAreShown();
     void dialogKeys();
@@ -284,6 +285,38 @@ void TstApp::portThatIsNoNumber()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(messages.texts, QStringList({"\"14x3\" 不是有效的整数值。"}));
     QCOMPARE(TDBConfiger().jetfile, home.File("before.db")); // nothing stored
+}
+
+void TstApp::tlsSettingsInTheDialog()
+{
+    THome home;
+    TFakeMessages messages;
+    TDBConfigFrm dialog;
+    dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(TDBConfiger::PostgreSQL);
+    QVERIFY(FocusOnShow(dialog));
+    // The page's fields in order, then the buttons.
+    const QStringList walk = TabWalk(dialog, 12);
+    QCOMPARE(walk.mid(0, 10), QStringList({"ComboBox1", "pgServerEdit1", "pgPortEdit1", "pgDbEdit1",
+                                           "pgUserEdit1", "pgPwEdit1", "pgSslModeBox1",
+                                           "pgSslRootCertEdit1", "Button1", "Button2"}));
+    auto* mode = dialog.findChild<QComboBox*>("pgSslModeBox1");
+    mode->setCurrentIndex(mode->findData("verify-full"));
+    dialog.findChild<QLineEdit*>("pgServerEdit1")->setText("db.example");
+    dialog.findChild<QLineEdit*>("pgSslRootCertEdit1")->setText("/etc/tesoral/root.crt");
+    auto* encryption = dialog.findChild<QComboBox*>("mssqlEncryptionBox1");
+    encryption->setCurrentIndex(encryption->findData("require"));
+    dialog.OkClick();
+    const TDBConfiger stored;
+    QCOMPARE(stored.pgSslMode, QString("verify-full"));
+    QCOMPARE(stored.pgSslRootCert, QString("/etc/tesoral/root.crt"));
+    QCOMPARE(stored.mssqlEncryption, QString("require"));
+    QCOMPARE(TDatabase::PostgresConnectOptions(stored.GetConnectionString()),
+             QString("connect_timeout=60;sslmode='verify-full';sslrootcert='/etc/tesoral/root.crt'"));
+    // Opened again, the dialog shows what is stored.
+    TDBConfigFrm again;
+    QCOMPARE(again.findChild<QComboBox*>("pgSslModeBox1")->currentData().toString(), QString("verify-full"));
+    QCOMPARE(again.findChild<QComboBox*>("mssqlEncryptionBox1")->currentData().toString(), QString("require"));
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TstApp::uncaughtErrorsAreShown()

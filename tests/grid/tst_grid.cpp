@@ -204,6 +204,25 @@ void TstGrid::layoutStoredPerGrid()
     // A refused statement leaves the connection ready: the layout still saves afterwards.
     QVERIFY_THROWS_EXCEPTION(EError, TDatabase::Instance().Execute("insert into no_such_table (F02) values (1)"));
     QVERIFY(grid.SaveLayout(0));
+    // A save the server refuses leaves the stored layout as it was.
+    TDatabase& dbase = TDatabase::Instance();
+    const bool pg = dbase.Driver() == TDriverKind::PostgreSQL;
+    if (pg) {
+        dbase.Execute("create function refuse() returns trigger language plpgsql as "
+                      "$$ begin raise exception 'refused'; end $$");
+        dbase.Execute("create trigger syscols_refuse before update on syscols for each row "
+                      "execute function refuse()");
+    } else {
+        dbase.Execute("create trigger syscols_refuse before update on syscols "
+                      "begin select raise(abort, 'refused'); end");
+    }
+    const QString saved = grid.LayoutText();
+    grid.setColumnHidden(1, true);
+    QVERIFY_THROWS_EXCEPTION(EError, grid.SaveLayout(0));
+    QCOMPARE(rows.Open("select F06 from syscols"), 1);
+    QCOMPARE(rows.DataSet()->Field(0)->AsString(), saved);
+    dbase.Execute(pg ? "drop trigger syscols_refuse on syscols" : "drop trigger syscols_refuse");
+    QVERIFY(grid.SaveLayout(0));
     CurrentOperator().Clear();
 }
 
