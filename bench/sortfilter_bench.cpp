@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <ctime>
 
 namespace {
 
@@ -46,11 +47,28 @@ double TableMb(TDatabase& db)
     return q.next() ? q.value(0).toLongLong() / 1048576.0 : 0;
 }
 
+// The processor time of every thread of this process: beside the elapsed time it shows how much
+// of a figure was waiting for a core that other work on the machine held.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double g_cpu = 0; // processor time of the run that gave the last Best
+
 template <typename F> double Best(int runs, F&& f)
 {
     double best = 1e9;
-    for (int i = 0; i < runs; ++i)
-        best = qMin(best, Seconds(f));
+    for (int i = 0; i < runs; ++i) {
+        const double cpu = CpuSeconds();
+        const double t = Seconds(f);
+        if (t < best) {
+            best = t;
+            g_cpu = CpuSeconds() - cpu;
+        }
+    }
     return best;
 }
 
@@ -88,12 +106,22 @@ int main(int argc, char* argv[])
              .arg(rssMb / tableMb, 0, 'f', 2).arg(peakMb, 0, 'f', 1).arg(peakMb / tableMb, 0, 'f', 2));
 
     const auto sortFigure = [&](const char* name, const QString& sort, const QString& goal, int runs) {
-        const double t = Best(runs, [&] { ds->SetSort(sort); });
-        Line(name, t, "s", goal);
+        double t = 1e9, cpu = 0;
+        for (int i = 0; i < runs; ++i) {
+            ds->SetSort(QString());
+            const double c = CpuSeconds();
+            const double s = Seconds([&] { ds->SetSort(sort); });
+            if (s < t) {
+                t = s;
+                cpu = CpuSeconds() - c;
+            }
+        }
+        Line(name, t, "s", goal + QString("; processor %1 s").arg(cpu, 0, 'f', 3));
     };
-    const double firstName = Seconds([&] { ds->SetSort("Name"); });
+    const double firstName = Best(1, [&] { ds->SetSort("Name"); });
     Line("sort_by_name_first", firstName, "s",
-         QString("%1 rows, collation keys made; before this work 5.17 s, goal < 0.5 s").arg(rows));
+         QString("%1 rows, collation keys made; before this work 5.17 s, goal < 0.5 s; processor %2 s")
+             .arg(rows).arg(g_cpu, 0, 'f', 3));
     ds->SetSort(QString());
     sortFigure("sort_by_name_again", "Name", "keys kept; goal < 0.1 s", 3);
     ds->SetSort(QString());
@@ -108,22 +136,29 @@ int main(int argc, char* argv[])
 
     // The client list filters on the column the user types in: "LookId like '%typed%'".
     const auto keystrokes = [&](const QString& column, const QStringList& typed) {
-        double worst = 0;
-        for (const QString& t : typed)
-            worst = qMax(worst, Best(3, [&] { ds->SetFilter(QString("%1 like '%%2%'").arg(column, t)); }));
+        double worst = 0, cpu = 0;
+        for (const QString& t : typed) {
+            const double best = Best(3, [&] { ds->SetFilter(QString("%1 like '%%2%'").arg(column, t)); });
+            if (best > worst) {
+                worst = best;
+                cpu = g_cpu;
+            }
+        }
         ds->SetFilter(QString());
+        g_cpu = cpu;
         return worst * 1000;
     };
+    const auto keyLine = [&](const char* name, const QString& column, const QStringList& typed, const QString& note) {
+        const double ms = keystrokes(column, typed);
+        Line(name, ms, "ms", note + QString("; processor %1 ms").arg(g_cpu * 1000, 0, 'f', 1));
+    };
     const QStringList digits = {"1", "12", "123", "1234"};
-    Line("live_filter_keystroke", keystrokes("LookId", digits), "ms",
-         "worst of 1/12/123/1234 on LookId, best of 3 each; before this work 74.8 ms at this load, goal < 30 ms");
-    Line("live_filter_keystroke_letters", keystrokes("LookId", {"k", "k0", "k00"}), "ms",
-         "worst of k/k0/k00 (case folded), goal < 30 ms");
-    Line("live_filter_keystroke_chinese", keystrokes("Name", {"北", "北京", "北京仪"}), "ms",
-         "worst of 北/北京/北京仪 on Name, goal < 30 ms");
+    keyLine("live_filter_keystroke", "LookId", digits,
+            "worst of 1/12/123/1234 on LookId, best of 3 each; before this work 74.8 ms at load 9, goal < 30 ms");
+    keyLine("live_filter_keystroke_letters", "LookId", {"k", "k0", "k00"}, "worst of k/k0/k00 (case folded), goal < 30 ms");
+    keyLine("live_filter_keystroke_chinese", "Name", {"北", "北京", "北京仪"}, "worst of 北/北京/北京仪 on Name, goal < 30 ms");
     ds->SetSort("Name");
-    Line("live_filter_keystroke_sorted", keystrokes("LookId", digits), "ms",
-         "sorted by Name, worst of 1/12/123/1234, goal < 30 ms");
+    keyLine("live_filter_keystroke_sorted", "LookId", digits, "sorted by Name, worst of 1/12/123/1234, goal < 30 ms");
 
     // Changes while sorted: the order follows them; the keys of the other rows are kept.
     ds->SetRecNo(rows / 2);

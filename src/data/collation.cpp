@@ -164,6 +164,7 @@ void TCollationKeys::Extend(const TColumn& column)
     const int from = Rows(), to = column.Size();
     if (to <= from)
         return;
+    m_rank = {};
     // Below this a second thread costs more than it saves.
     constexpr int SplitAt = 50000;
     std::vector<TKeyRun> runs(to - from >= SplitAt ? 2 : 1);
@@ -186,10 +187,27 @@ void TCollationKeys::Extend(const TColumn& column)
     }
 }
 
+void TCollationKeys::SetRanks(const std::vector<int>& sorted, bool descending)
+{
+    m_rank = {}; // compared by their keys while the ranks are made
+    std::vector<quint32> rank(m_lead.size(), 0);
+    quint32 group = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i && Compare(sorted[i - 1], sorted[i]) != 0)
+            ++group;
+        rank[size_t(sorted[i])] = group;
+    }
+    if (descending)
+        for (int row : sorted)
+            rank[size_t(row)] = group - rank[size_t(row)];
+    m_rank = std::move(rank);
+}
+
 void TCollationKeys::Update(int row, QByteArrayView text)
 {
     if (row >= Rows())
         return; // made when the keys are next extended
+    m_rank = {};
     TKeyRun run;
     TKeyMaker().Add(text, run);
     m_lead[size_t(row)] = run.lead.front();
@@ -201,5 +219,6 @@ void TCollationKeys::Update(int row, QByteArrayView text)
 size_t TCollationKeys::MemoryUsage() const
 {
     return m_lead.capacity() * sizeof(quint64) + m_restAt.capacity() * sizeof(quint32) +
+           m_rank.capacity() * sizeof(quint32) +
            m_restLength.capacity() * sizeof(quint32) + m_rest.capacity();
 }

@@ -360,27 +360,9 @@ void TColumn::Set(int row, const QVariant& value)
     SetNumber(row, converted);
 }
 
-bool TColumn::IsNull(int row) const
+QByteArrayView TColumn::ApartBytes(int row) const
 {
-    if (m_isText)
-        return Bit(m_nulls, row);
-    if (m_kind == TFieldKind::Float)
-        return std::isnan(m_floats[size_t(row)]);
-    return Number(row) == NullNumber;
-}
-
-QByteArrayView TColumn::Bytes(int row) const
-{
-    if (!m_isText || Bit(m_nulls, row))
-        return {};
-    if (Bit(m_apart, row))
-        return QByteArrayView(*m_apartTexts.constFind(row));
-    const int inRun = row % RunRows;
-    const quint16 start = inRun ? m_ends[size_t(row) - 1] : 0;
-    const quint16 end = m_ends[size_t(row)];
-    if (end == start)
-        return QByteArrayView("", 0);
-    return QByteArrayView(m_runs[size_t(row / RunRows)] + start, end - start);
+    return QByteArrayView(*m_apartTexts.constFind(row));
 }
 
 qint64 TColumn::Integer(int row) const

@@ -42,10 +42,30 @@ public:
     void AppendVariant(const QVariant& value);
     void Set(int row, const QVariant& value);
 
-    bool IsNull(int row) const;
+    // Inline: the filter and the sort call these for every row.
+    bool IsNull(int row) const
+    {
+        if (m_isText)
+            return Bit(m_nulls, row);
+        if (m_kind == TFieldKind::Float)
+            return m_floats[size_t(row)] != m_floats[size_t(row)];
+        return Number(row) == NullNumber;
+    }
     QVariant Value(int row) const;
     QString Text(int row) const;             // as users see it
-    QByteArrayView Bytes(int row) const;     // texts and binary values
+    QByteArrayView Bytes(int row) const      // texts and binary values
+    {
+        if (!m_isText || Bit(m_nulls, row))
+            return {};
+        if (Bit(m_apart, row))
+            return ApartBytes(row);
+        const int inRun = row % RunRows;
+        const quint16 start = inRun ? m_ends[size_t(row) - 1] : 0;
+        const quint16 end = m_ends[size_t(row)];
+        if (end == start)
+            return QByteArrayView("", 0);
+        return QByteArrayView(m_runs[size_t(row / RunRows)] + start, end - start);
+    }
     qint64 Integer(int row) const;           // integers, Booleans (0/1), naive date-times
     double Float(int row) const;
     // Orders two rows: empty values first, numbers as numbers, dates as dates. Texts are compared
@@ -64,6 +84,7 @@ private:
     static constexpr qsizetype BlockSize = 1 << 20;
 
     void AppendText(QByteArrayView bytes, bool null);
+    QByteArrayView ApartBytes(int row) const;
     void SetText(int row, QByteArrayView bytes, bool null);
     void AppendNumber(qint64 n);
     qint64 Number(int row) const

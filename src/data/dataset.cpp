@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 #include <thread>
+#include <utility>
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
@@ -547,28 +549,36 @@ void TDataSet::FilterRows(const std::vector<int>& from, std::vector<int>& to) co
         to = from;
         return;
     }
-    const auto pass = [this](const int* begin, const int* end, std::vector<int>& out) {
-        for (const int* row = begin; row != end; ++row)
-            if ((!m_filter || m_filter->Matches(*row)) && MatchesMaster(*row))
-                out.push_back(*row);
-    };
-    // Two halves on two threads when only stored columns are read (a master link reads the
-    // master's current row, and a calculated field may run any code).
-    constexpr size_t SplitAt = 100000;
-    if (!m_master && m_filter->ColumnsOnly() && from.size() >= SplitAt) {
-        const int* begin = from.data();
-        const int* middle = begin + from.size() / 2;
-        const int* end = begin + from.size();
-        std::vector<int> second;
-        std::thread worker([&] { pass(middle, end, second); });
+    if (!m_master && m_filter->ColumnsOnly()) {
+        // Every stored row is matched in the order it is stored, which reads the columns
+        // straight through (in two halves on two threads when there are many); the rows are
+        // then taken in the order asked for, sorted ones too, from the answers alone.
+        const int stored = m_physicalRows;
+        std::vector<char> hit(static_cast<size_t>(stored));
+        const auto match = [this, &hit](int begin, int end) {
+            for (int row = begin; row < end; ++row)
+                hit[size_t(row)] = m_filter->Matches(row);
+        };
+        constexpr int SplitAt = 100000;
+        if (stored >= SplitAt) {
+            std::thread second(match, stored / 2, stored);
+            match(0, stored / 2);
+            second.join();
+        } else {
+            match(0, stored);
+        }
         to.reserve(from.size());
-        pass(begin, middle, to);
-        worker.join();
-        to.insert(to.end(), second.begin(), second.end());
+        for (int row : from)
+            if (hit[size_t(row)])
+                to.push_back(row);
         return;
     }
+    // A master link reads the master's current row, and a calculated field may run any code:
+    // one thread, and only the rows asked for.
     to.reserve(from.size());
-    pass(from.data(), from.data() + from.size(), to);
+    for (int row : from)
+        if ((!m_filter || m_filter->Matches(row)) && MatchesMaster(row))
+            to.push_back(row);
 }
 
 void TDataSet::RebuildView(bool keepCurrent)
@@ -585,13 +595,13 @@ void TDataSet::RebuildView(bool keepCurrent)
         // part of the rows under a stable sort is the order they have in the whole.)
         if (!m_sortedRowsValid) {
             m_sortedRows = m_natural;
-            ApplySort(m_sortedRows);
+            ApplySort(m_sortedRows, true);
             m_sortedRowsValid = true;
         }
         FilterRows(m_sortedRows, m_view);
     } else {
         FilterRows(m_natural, m_view);
-        ApplySort(m_view);
+        ApplySort(m_view, false);
     }
     int at = m_view.empty() ? -1 : 0;
     if (current >= 0) {
@@ -646,7 +656,7 @@ public:
         const TKey& k = keys.front();
         quint64 lead = 0;
         if (k.text) {
-            lead = k.text->Lead(row);
+            lead = leadDecides ? quint64(k.text->Rank(row)) + 1 : k.text->Lead(row);
         } else if (k.column && leadDecides && !k.column->IsNull(row)) {
             if (k.column->Kind() == TFieldKind::Float) {
                 const double d = k.column->Float(row);
@@ -668,7 +678,7 @@ public:
             if (i == 0 && leadDecides)
                 continue;
             if (k.text)
-                c = i == 0 ? k.text->CompareRest(a, b) : k.text->Compare(a, b);
+                c = k.text->Compare(a, b);
             else if (k.column)
                 c = k.column->Compare(a, b);
             else
@@ -677,6 +687,24 @@ public:
                 return k.descending ? -c : c;
         }
         return 0;
+    }
+    // Compares by the keys after the first (each with its direction).
+    int CompareAfterFirst(int a, int b) const
+    {
+        for (size_t i = 1; i < keys.size(); ++i) {
+            const int c = CompareKey(keys[i], a, b);
+            if (c != 0)
+                return keys[i].descending ? -c : c;
+        }
+        return 0;
+    }
+    static int CompareKey(const TKey& k, int a, int b)
+    {
+        if (k.text)
+            return k.text->Compare(a, b);
+        if (k.column)
+            return k.column->Compare(a, b);
+        return CompareVariants(k.calculated[size_t(a)], k.calculated[size_t(b)]);
     }
     int Compare(int a, int b) const
     {
@@ -744,15 +772,96 @@ TDataSet::TRowOrder TDataSet::MakeRowOrder(const std::vector<int>& rows)
         order.keys.push_back(std::move(key));
     }
     const TRowOrder::TKey& first = order.keys.front();
-    order.leadDecides = first.column && first.column->Kind() != TFieldKind::Blob;
+    order.leadDecides = (first.column && first.column->Kind() != TFieldKind::Blob) ||
+                        (first.text && first.text->HasRanks());
     return order;
 }
 
-void TDataSet::ApplySort(std::vector<int>& rows)
+void TDataSet::ApplySort(std::vector<int>& rows, bool allRows)
 {
     if (m_sortKeys.empty() || rows.size() < 2)
         return;
     const TRowOrder order = MakeRowOrder(rows);
+    const TRowOrder::TKey& first = order.keys.front();
+    if (first.text && !order.leadDecides && order.concurrent)
+        SortByTextKeys(order, rows);
+    else
+        SortByLeads(order, rows);
+    // Sorted by the keys of a text field for the first time: the order gives every row its rank.
+    if (allRows && first.text && !first.text->HasRanks())
+        m_textKeys[size_t(m_sortKeys.front().field)]->SetRanks(rows, first.descending);
+}
+
+namespace {
+
+// Sorts `items` with `less` in two halves on two threads, then merges them into `rows`.
+template <typename TItem, typename TLess>
+void SortInTwo(std::vector<TItem>& items, const TLess& less, std::vector<int>& rows)
+{
+    const auto middle = items.begin() + std::ptrdiff_t(items.size() / 2);
+    std::thread second([&] { std::sort(middle, items.end(), less); });
+    std::sort(items.begin(), middle, less);
+    second.join();
+    size_t i = 0;
+    auto a = items.begin(), b = middle;
+    while (a != middle && b != items.end())
+        rows[i++] = less(*b, *a) ? (b++)->row : (a++)->row;
+    for (; a != middle; ++a)
+        rows[i++] = a->row;
+    for (; b != items.end(); ++b)
+        rows[i++] = b->row;
+}
+
+} // namespace
+
+void TDataSet::SortByTextKeys(const TRowOrder& order, std::vector<int>& rows)
+{
+    // The first sort on a text field: each item carries its whole key's place, so that rows
+    // compare without reaching into the per-row arrays; equal texts mostly share one place.
+    const TRowOrder::TKey& first = order.keys.front();
+    const TCollationKeys& keys = *first.text;
+    const char* rests = keys.Rests();
+    struct TItem {
+        quint64 lead;
+        quint32 restAt;
+        quint32 restLength;
+        int row;
+        int at;
+    };
+    std::vector<TItem> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = {keys.Lead(rows[i]), keys.RestAt(rows[i]), keys.RestLength(rows[i]), rows[i], int(i)};
+    const bool descending = first.descending;
+    const auto less = [&](const TItem& a, const TItem& b) {
+        int c = 0;
+        if (a.lead != b.lead) {
+            c = a.lead < b.lead ? -1 : 1;
+        } else if (a.restAt != b.restAt || a.restLength != b.restLength) {
+            c = std::memcmp(rests + a.restAt, rests + b.restAt, std::min(a.restLength, b.restLength));
+            if (c == 0)
+                c = a.restLength < b.restLength ? -1 : (a.restLength > b.restLength ? 1 : 0);
+        }
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        if (order.keys.size() > 1) {
+            c = order.CompareAfterFirst(a.row, b.row);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.at < b.at;
+    };
+    constexpr size_t SplitAt = 100000;
+    if (items.size() >= SplitAt) {
+        SortInTwo(items, less, rows);
+    } else {
+        std::sort(items.begin(), items.end(), less);
+        for (size_t i = 0; i < items.size(); ++i)
+            rows[i] = items[i].row;
+    }
+}
+
+void TDataSet::SortByLeads(const TRowOrder& order, std::vector<int>& rows)
+{
     // The position in `rows` breaks ties, which keeps the sort stable while letting it run as
     // an unstable one, in two halves on two threads and then merged.
     struct TItem {
@@ -770,19 +879,33 @@ void TDataSet::ApplySort(std::vector<int>& rows)
         return c != 0 ? c < 0 : a.at < b.at;
     };
     constexpr size_t SplitAt = 100000;
-    if (order.concurrent && items.size() >= SplitAt) {
-        const auto middle = items.begin() + std::ptrdiff_t(items.size() / 2);
-        std::thread second([&] { std::sort(middle, items.end(), less); });
-        std::sort(items.begin(), middle, less);
-        second.join();
-        size_t i = 0;
-        auto a = items.begin(), b = middle;
-        while (a != middle && b != items.end())
-            rows[i++] = less(*b, *a) ? (b++)->row : (a++)->row;
-        for (; a != middle; ++a)
-            rows[i++] = a->row;
-        for (; b != items.end(); ++b)
-            rows[i++] = b->row;
+    if (order.leadDecides && order.keys.size() == 1) {
+        // One key whose number says it all (a date, a number, a ranked text): a radix sort by
+        // the bytes in which the numbers differ, stable by its nature, a few passes in all.
+        quint64 any = 0, every = ~quint64(0);
+        for (const TItem& item : items) {
+            any |= item.lead;
+            every &= item.lead;
+        }
+        const quint64 varying = any ^ every;
+        std::vector<TItem> buffer(items.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((varying >> shift) & 0xFF) == 0)
+                continue;
+            size_t start[256] = {};
+            for (const TItem& item : items)
+                ++start[(item.lead >> shift) & 0xFF];
+            size_t sum = 0;
+            for (size_t& s : start)
+                sum += std::exchange(s, sum);
+            for (const TItem& item : items)
+                buffer[start[(item.lead >> shift) & 0xFF]++] = item;
+            items.swap(buffer);
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            rows[i] = items[i].row;
+    } else if (order.concurrent && items.size() >= SplitAt) {
+        SortInTwo(items, less, rows);
     } else {
         std::sort(items.begin(), items.end(), less);
         for (size_t i = 0; i < items.size(); ++i)

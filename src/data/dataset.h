@@ -142,7 +142,9 @@ private:
     void FilterRows(const std::vector<int>& from, std::vector<int>& to) const;
     class TRowOrder;
     TRowOrder MakeRowOrder(const std::vector<int>& rows);
-    void ApplySort(std::vector<int>& rows);
+    void ApplySort(std::vector<int>& rows, bool allRows);
+    void SortByTextKeys(const TRowOrder& order, std::vector<int>& rows);
+    void SortByLeads(const TRowOrder& order, std::vector<int>& rows);
     int SortedPosition(int physicalRow);
     const TCollationKeys& KeysOf(int field);
     void DropSortCaches();

@@ -288,10 +288,21 @@ private:
             return true;
         if (n > text.size())
             return false;
-        // Without Latin letters case plays no part: the C library's search is the fastest.
-        if (!m_folds)
-            return memmem(text.data(), size_t(text.size()), m_needle.constData(), size_t(n));
         const char* needle = m_needle.constData();
+        if (!m_folds) {
+            // Without Latin letters case plays no part: the bytes are compared as they are.
+            const char* at = text.data();
+            const char* const last = text.data() + text.size() - n;
+            while (at <= last) {
+                at = static_cast<const char*>(std::memchr(at, needle[0], size_t(last - at + 1)));
+                if (!at)
+                    return false;
+                if (std::memcmp(at + 1, needle + 1, size_t(n - 1)) == 0)
+                    return true;
+                ++at;
+            }
+            return false;
+        }
         const unsigned char first = uchar(needle[0]);
         for (qsizetype i = 0; i + n <= text.size(); ++i) {
             if (Fold(uchar(text[i])) != first)

@@ -309,7 +309,7 @@ void TstSqlText::columnValuesSurviveStorage()
     QFETCH(int, kind);
     QFETCH(QVariantList, values);
     // Appended as loaded, and set afterwards as an edit does, in either order of the values.
-    TColumn appended(TFieldKind(kind)), set(TFieldKind(kind));
+    TColumn appended{TFieldKind(kind)}, set{TFieldKind(kind)};
     for (const QVariant& v : values) {
         appended.AppendVariant(v);
         set.AppendNull();
@@ -412,7 +412,7 @@ void TstSqlText::largeSortsAndFilters()
     ds.SetSort("Name");
     QCOMPARE(ds.RecordCount(), rows);
     checkOrder(compareName);
-    std::vector<int> byName(size_t(rows));
+    std::vector<int> byName(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i)
         byName[size_t(i)] = ds.PhysicalRow(i);
 
