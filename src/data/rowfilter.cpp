@@ -290,14 +290,17 @@ private:
             return false;
         const char* needle = m_needle.constData();
         if (!m_folds) {
-            // Without Latin letters case plays no part: the bytes are compared as they are.
-            const char* at = text.data();
-            const char* const last = text.data() + text.size() - n;
-            while (at <= last) {
-                at = static_cast<const char*>(std::memchr(at, needle[0], size_t(last - at + 1)));
+            // Without Latin letters case plays no part: the bytes are compared as they are. The
+            // needle's last byte is looked for first: in Chinese text the first byte of a
+            // character is one of a few, the last one of many.
+            const char end = needle[n - 1];
+            const char* at = text.data() + n - 1;
+            const char* const stop = text.data() + text.size();
+            while (at < stop) {
+                at = static_cast<const char*>(std::memchr(at, end, size_t(stop - at)));
                 if (!at)
                     return false;
-                if (std::memcmp(at + 1, needle + 1, size_t(n - 1)) == 0)
+                if (std::memcmp(at - (n - 1), needle, size_t(n - 1)) == 0)
                     return true;
                 ++at;
             }
