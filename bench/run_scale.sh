@@ -22,6 +22,10 @@ uptime
 cluster=$(mktemp -d /tmp/tesoral-bench-pg.XXXXXX)
 trap 'scripts/pg-cluster.sh stop "$cluster"' EXIT
 base=$(scripts/pg-cluster.sh start "$cluster")
+port=$(sed 's/.*Port=\([0-9]*\).*/\1/' <<<"$base")
+for name in bench_clients bench_office; do
+  psql -h 127.0.0.1 -p "$port" -U postgres -qc "create database $name"
+done
 pg=${base/Initial Catalog=postgres/Initial Catalog=bench_clients}
 # The generator on PostgreSQL (COPY) beside the same rows into a new SQLite file.
 lite=$(mktemp -u /tmp/tesoral-bench-XXXXXX.db)
