@@ -926,9 +926,13 @@ int TDataSet::SortedPosition(int physicalRow)
 
 size_t TDataSet::MemoryUsage() const
 {
-    size_t bytes = (m_natural.capacity() + m_view.capacity()) * sizeof(int) + m_deleted.capacity() / 8;
+    size_t bytes = (m_natural.capacity() + m_view.capacity() + m_sortedRows.capacity()) * sizeof(int) +
+                   m_deleted.capacity() / 8;
     for (const auto& c : m_columns)
         bytes += c->MemoryUsage();
+    for (const auto& keys : m_textKeys)
+        if (keys)
+            bytes += keys->MemoryUsage();
     return bytes;
 }
 

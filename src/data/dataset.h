@@ -110,7 +110,7 @@ public:
     {
         return m_fields[size_t(field)]->Calculated() ? nullptr : m_columns[size_t(field)].get();
     }
-    // Bytes held for the rows, for the memory figures.
+    // Bytes held for the rows, with the sort keys and orders kept for them, for the memory figures.
     size_t MemoryUsage() const;
 
     // Used by the record set while it loads a statement's rows.
