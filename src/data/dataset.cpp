@@ -644,12 +644,12 @@ public:
     struct TKey {
         const TColumn* column = nullptr;
         const TCollationKeys* text = nullptr;
-        std::vector<QVariant> calculated; // by physical row
+        QHash<int, QVariant> values; // by physical row: calculated fields, texts of a few rows
         bool descending = false;
     };
     std::vector<TKey> keys;
     bool leadDecides = false; // equal leads mean an equal first key
-    bool concurrent = true;   // no calculated field: comparisons may run on several threads
+    bool concurrent = true;   // no values compared as variants: comparisons may run on two threads
 
     quint64 Lead(int row) const
     {
@@ -682,7 +682,7 @@ public:
             else if (k.column)
                 c = k.column->Compare(a, b);
             else
-                c = CompareVariants(k.calculated[size_t(a)], k.calculated[size_t(b)]);
+                c = CompareVariants(k.values.value(a), k.values.value(b));
             if (c != 0)
                 return k.descending ? -c : c;
         }
@@ -704,7 +704,7 @@ public:
             return k.text->Compare(a, b);
         if (k.column)
             return k.column->Compare(a, b);
-        return CompareVariants(k.calculated[size_t(a)], k.calculated[size_t(b)]);
+        return CompareVariants(k.values.value(a), k.values.value(b));
     }
     int Compare(int a, int b) const
     {
@@ -759,12 +759,18 @@ TDataSet::TRowOrder TDataSet::MakeRowOrder(const std::vector<int>& rows)
         TRowOrder::TKey key;
         key.descending = k.descending;
         const TField* field = m_fields[size_t(k.field)].get();
-        if (field->Calculated()) {
+        const bool text = IsTextKind(field->Kind()) && field->Kind() != TFieldKind::Blob;
+        // A detail set shows a few of the many rows it holds: collating those few texts costs
+        // less than making keys for all of them, unless the keys are there already.
+        const bool fewTexts = text && !field->Calculated() &&
+                              !(size_t(k.field) < m_textKeys.size() && m_textKeys[size_t(k.field)]) &&
+                              rows.size() * 8 < size_t(m_columns[size_t(k.field)]->Size());
+        if (field->Calculated() || fewTexts) {
             order.concurrent = false;
-            key.calculated.resize(size_t(m_physicalRows));
+            key.values.reserve(qsizetype(rows.size()));
             for (int row : rows)
-                key.calculated[size_t(row)] = field->Calculate(row);
-        } else if (IsTextKind(field->Kind()) && field->Kind() != TFieldKind::Blob) {
+                key.values.insert(row, RowValue(row, k.field));
+        } else if (text) {
             key.text = &KeysOf(k.field);
         } else {
             key.column = m_columns[size_t(k.field)].get();

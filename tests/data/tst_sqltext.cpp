@@ -409,6 +409,19 @@ void TstSqlText::largeSortsAndFilters()
                                      .arg(a).arg(b).arg(ds.RowText(a, name), ds.RowText(b, name)).arg(i)));
         }
     };
+    // A master link shows a tenth of the rows: their names are collated as they are, without
+    // keys for all rows.
+    TDataSet master;
+    master.AddField(TFieldKind::Integer, "Qty", "Qty", true, 0);
+    master.BeginLoad();
+    master.LoadColumn(0).AppendInteger(4);
+    master.EndLoad(1);
+    ds.SetMasterLink(&master, "Qty", "Qty");
+    ds.SetSort("Name");
+    QVERIFY(ds.RecordCount() > 1000 && ds.RecordCount() < rows / 5);
+    checkOrder(compareName);
+    ds.SetMasterLink(nullptr, QString(), QString());
+
     ds.SetSort("Name");
     QCOMPARE(ds.RecordCount(), rows);
     checkOrder(compareName);
