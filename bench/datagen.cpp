@@ -5,8 +5,9 @@
 // Without the two rates a client has half a repair, a third of a visit and a fifth of a call on
 // average.
 // TARGET is a SQLite file or a connection string. A new target is created with the system's tables
-// first. Rows go in through prepared statements inside transactions, in the same formats the
-// system's own statements store.
+// first. Rows go in, in the same formats the system's own statements store, through prepared
+// statements inside transactions, or on PostgreSQL through COPY (libpq's copy protocol), which
+// takes the rows of a batch in one stream instead of a round trip each.
 #include "data/database.h"
 #include "data/errors.h"
 #include "data/schema.h"
@@ -18,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <libpq-fe.h>
+#include <memory>
 
 namespace {
 
@@ -73,17 +76,33 @@ QString LongText(int sentences)
     return text;
 }
 
-class TBulkInsert
+// Where the rows of one table go.
+class TRowSink
 {
 public:
-    TBulkInsert(TDatabase& db, const QString& sql) : m_db(db), m_query(db.Connection())
+    virtual ~TRowSink() = default;
+    virtual void Run(const QVariantList& values) = 0;
+    // Sends the rows gathered so far, inside the batch's transaction.
+    virtual void Flush() {}
+};
+
+class TBulkInsert : public TRowSink
+{
+public:
+    TBulkInsert(TDatabase& db, const QString& table, const QStringList& columns)
+        : m_db(db), m_query(db.Connection())
     {
+        QStringList quoted, names;
+        for (const QString& c : columns) {
+            quoted << "[" + c + "]";
+            names << ":" + c;
+        }
+        const QString sql = QString("insert into %1(%2) values (%3)").arg(table, quoted.join(", "), names.join(", "));
         const TPreparedSql prepared = db.Dialect().Rewrite(sql);
-        m_names = prepared.ParamOrder;
         if (!m_query.prepare(prepared.Text))
             throw EError(m_query.lastError().text());
     }
-    void Run(const QVariantList& values)
+    void Run(const QVariantList& values) override
     {
         for (int i = 0; i < values.size(); ++i)
             m_query.bindValue(i, m_db.Dialect().BindValue(values.at(i)));
@@ -94,7 +113,67 @@ public:
 private:
     TDatabase& m_db;
     QSqlQuery m_query;
-    QStringList m_names;
+};
+
+// COPY's text format: a line per row, tabs between the values, \N for a missing one.
+class TCopyRows : public TRowSink
+{
+public:
+    TCopyRows(TDatabase& db, const QString& table, const QStringList& columns)
+        : m_db(db), m_command(QString("copy %1(%2) from stdin").arg(table, columns.join(", ")).toUtf8())
+    {
+    }
+    void Run(const QVariantList& values) override
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            if (i)
+                m_rows += '\t';
+            const QVariant v = m_db.Dialect().BindValue(values.at(i));
+            if (!v.isValid() || v.isNull()) {
+                m_rows += "\\N";
+                continue;
+            }
+            for (char c : v.toString().toUtf8()) {
+                switch (c) {
+                case '\\': m_rows += "\\\\"; break;
+                case '\t': m_rows += "\\t"; break;
+                case '\n': m_rows += "\\n"; break;
+                case '\r': m_rows += "\\r"; break;
+                default: m_rows += c;
+                }
+            }
+        }
+        m_rows += '\n';
+    }
+    void Flush() override
+    {
+        if (m_rows.isEmpty())
+            return;
+        pg_conn* conn = m_db.PostgresHandle();
+        if (!conn)
+            throw EError("no libpq connection for COPY");
+        PGresult* started = PQexec(conn, m_command.constData());
+        const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+        QString error = copying ? QString() : QString::fromUtf8(PQerrorMessage(conn));
+        PQclear(started);
+        if (!copying)
+            throw EError(error);
+        if (PQputCopyData(conn, m_rows.constData(), int(m_rows.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1)
+            error = QString::fromUtf8(PQerrorMessage(conn));
+        while (PGresult* result = PQgetResult(conn)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+                error = QString::fromUtf8(PQresultErrorMessage(result));
+            PQclear(result);
+        }
+        if (!error.isEmpty())
+            throw EError(error);
+        m_rows.clear();
+    }
+
+private:
+    TDatabase& m_db;
+    QByteArray m_command;
+    QByteArray m_rows;
 };
 
 } // namespace
@@ -140,21 +219,22 @@ int main(int argc, char* argv[])
         }
         QElapsedTimer timer;
         timer.start();
-        TBulkInsert client(db, "insert into client(Id, LookId, Name, Linkman, Addr, Tel, Zip, BuyDate, "
-                               "FixDate, FixedDate, MachineNo, InvoiceNo, Saleman, OuterNo, Fixman, "
-                               "Qty, Shop, [Note]) values (:Id, :LookId, :Name, :Linkman, :Addr, :Tel, "
-                               ":Zip, :BuyDate, :FixDate, :FixedDate, :MachineNo, :InvoiceNo, :Saleman, "
-                               ":OuterNo, :Fixman, :Qty, :Shop, :Note)");
-        TBulkInsert servicing(db, "insert into servicing(Id, ClientId, RepDate, GoDate, FixedDate, "
-                                  "Fixman, Reason, Solution) values (:Id, :ClientId, :RepDate, "
-                                  ":GoDate, :FixedDate, :Fixman, :Reason, :Solution)");
-        TBulkInsert visit(db, "insert into visit(Id, ClientId, VizDate, Vizman, VizStuff, "
-                              "VizSolution) values (:Id, :ClientId, :VizDate, :Vizman, :VizStuff, "
-                              ":VizSolution)");
-        TBulkInsert callin(db, "insert into callin(Id, ClientName, PhoneNo, Caller, Receptionist, "
-                               "CallDate, Question, Deals, Result) values (:Id, :ClientName, "
-                               ":PhoneNo, :Caller, :Receptionist, :CallDate, :Question, :Deals, "
-                               ":Result)");
+        const bool copy = db.Driver() == TDriverKind::PostgreSQL && db.PostgresHandle();
+        const auto sink = [&](const QString& table, const QString& columns) -> std::unique_ptr<TRowSink> {
+            const QStringList names = columns.split(' ');
+            if (copy)
+                return std::make_unique<TCopyRows>(db, table, names);
+            return std::make_unique<TBulkInsert>(db, table, names);
+        };
+        const auto clientRows = sink("client", "Id LookId Name Linkman Addr Tel Zip BuyDate FixDate FixedDate "
+                                               "MachineNo InvoiceNo Saleman OuterNo Fixman Qty Shop Note");
+        const auto servicingRows = sink("servicing", "Id ClientId RepDate GoDate FixedDate Fixman Reason Solution");
+        const auto visitRows = sink("visit", "Id ClientId VizDate Vizman VizStuff VizSolution");
+        const auto callinRows = sink("callin", "Id ClientName PhoneNo Caller Receptionist CallDate Question Deals Result");
+        TRowSink& client = *clientRows;
+        TRowSink& servicing = *servicingRows;
+        TRowSink& visit = *visitRows;
+        TRowSink& callin = *callinRows;
         int repairId = 0, visitId = 0, callId = 0;
         const int batch = 20000;
         for (int first = 1; first <= clients; first += batch) {
@@ -190,12 +270,15 @@ int main(int argc, char* argv[])
                     callin.Run({++callId, company, Phone(), PersonName(), PersonName(),
                                 Moment(2003, 2006), LongText(2), LongText(1), LongText(1)});
             }
+            for (TRowSink* rows : {&client, &servicing, &visit, &callin})
+                rows->Flush();
             db.Connection().commit();
             out << "\r" << qMin(first + batch - 1, clients) << " clients" << Qt::flush;
         }
         out << Qt::endl
             << clients << " clients, " << repairId << " repairs, " << visitId << " visits, "
-            << callId << " calls in " << timer.elapsed() / 1000.0 << " s" << Qt::endl;
+            << callId << " calls in " << timer.elapsed() / 1000.0 << " s"
+            << (copy ? " (COPY)" : "") << Qt::endl;
     } catch (const EError& e) {
         QTextStream(stderr) << e.Message() << Qt::endl;
         return 1;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr qint64 NullNumber = std::numeric_limits<qint64>::min();
-
 bool ToBoolean(const QVariant& value, bool& ok)
 {
     ok = true;
@@ -38,36 +36,149 @@ bool ToBoolean(const QVariant& value, bool& ok)
 
 } // namespace
 
-TColumn::TColumn(TFieldKind kind) : m_kind(kind), m_isText(IsTextKind(kind)) {}
+TColumn::TColumn(TFieldKind kind) : m_kind(kind), m_isText(IsTextKind(kind))
+{
+    if (kind == TFieldKind::DateTime) {
+        // Seconds from 2000 in 32 bits reach from 1932 to 2068.
+        m_base = 946684800000;
+        m_unit = 1000;
+    }
+}
 
 int TColumn::Size() const
 {
-    if (m_isText)
-        return int(m_slots.size());
-    if (m_kind == TFieldKind::Float)
-        return int(m_floats.size());
-    return int(m_numbers.size());
+    return m_rows;
 }
 
 void TColumn::Reserve(int rows)
 {
-    if (m_isText)
-        m_slots.reserve(rows);
-    else if (m_kind == TFieldKind::Float)
-        m_floats.reserve(rows);
-    else
-        m_numbers.reserve(rows);
+    if (m_isText) {
+        m_ends.reserve(size_t(rows));
+        m_runs.reserve(size_t(rows / RunRows + 1));
+        m_nulls.reserve(size_t(rows / 64 + 1));
+        m_apart.reserve(size_t(rows / 64 + 1));
+    } else if (m_kind == TFieldKind::Float) {
+        m_floats.reserve(size_t(rows));
+    } else if (m_wide) {
+        m_wideNumbers.reserve(size_t(rows));
+    } else {
+        m_numbers.reserve(size_t(rows));
+    }
 }
 
 void TColumn::Clear()
 {
+    m_rows = 0;
     m_numbers = {};
+    m_wideNumbers = {};
+    m_wide = false;
     m_floats = {};
-    m_slots = {};
+    m_ends = {};
+    m_runs = {};
+    m_nulls = {};
+    m_apart = {};
+    m_apartTexts.clear();
     m_blocks.clear();
-    m_long.clear();
-    m_unreadable.clear();
     m_blockUsed = BlockSize;
+    m_unreadable.clear();
+}
+
+void TColumn::GrowBits()
+{
+    if ((m_rows & 63) == 0) {
+        m_nulls.push_back(0);
+        m_apart.push_back(0);
+    }
+}
+
+void TColumn::AppendText(QByteArrayView bytes, bool null)
+{
+    const int row = m_rows;
+    const int inRun = row % RunRows;
+    GrowBits();
+    const quint16 start = inRun ? m_ends.back() : 0;
+    const qsizetype size = null ? 0 : bytes.size();
+    if (inRun == 0)
+        m_runs.push_back(m_blocks.empty() ? nullptr : m_blocks.back().get() + m_blockUsed);
+    if (null) {
+        SetBit(m_nulls, row, true);
+    } else if (size > InlineLimit) {
+        SetBit(m_apart, row, true);
+        m_apartTexts.insert(row, bytes.toByteArray());
+    } else if (size > 0) {
+        if (m_blockUsed + size > BlockSize) {
+            // A run's bytes stay together: the run so far moves to the new block with the text.
+            m_blocks.emplace_back(new char[BlockSize]);
+            char* block = m_blocks.back().get();
+            if (start)
+                std::memcpy(block, m_runs.back(), start);
+            m_runs.back() = block;
+            m_blockUsed = start;
+        }
+        std::memcpy(m_blocks.back().get() + m_blockUsed, bytes.data(), size_t(size));
+        m_blockUsed += size;
+    }
+    m_ends.push_back(quint16(start + (size <= InlineLimit ? size : 0)));
+    ++m_rows;
+}
+
+void TColumn::SetText(int row, QByteArrayView bytes, bool null)
+{
+    // The bytes in the row's run stay where they are: its neighbours end after them.
+    SetBit(m_nulls, row, null);
+    SetBit(m_apart, row, !null);
+    if (null)
+        m_apartTexts.remove(row);
+    else
+        m_apartTexts.insert(row, bytes.toByteArray());
+}
+
+bool TColumn::Narrows(qint64 n, qint32& narrow) const
+{
+    if (n == NullNumber) {
+        narrow = NarrowNull;
+        return true;
+    }
+    qint64 offset;
+    if (__builtin_sub_overflow(n, m_base, &offset) || offset % m_unit != 0)
+        return false;
+    const qint64 q = offset / m_unit;
+    if (q <= NarrowNull || q > std::numeric_limits<qint32>::max())
+        return false;
+    narrow = qint32(q);
+    return true;
+}
+
+void TColumn::Widen()
+{
+    m_wideNumbers.reserve(std::max(m_numbers.capacity(), m_numbers.size() + 1));
+    for (size_t row = 0; row < m_numbers.size(); ++row)
+        m_wideNumbers.push_back(Number(int(row)));
+    m_numbers = {};
+    m_wide = true;
+}
+
+void TColumn::AppendNumber(qint64 n)
+{
+    qint32 narrow;
+    if (!m_wide && !Narrows(n, narrow))
+        Widen();
+    if (m_wide)
+        m_wideNumbers.push_back(n);
+    else
+        m_numbers.push_back(narrow);
+    ++m_rows;
+}
+
+void TColumn::StoreNumber(int row, qint64 n)
+{
+    qint32 narrow;
+    if (!m_wide && !Narrows(n, narrow))
+        Widen();
+    if (m_wide)
+        m_wideNumbers[size_t(row)] = n;
+    else
+        m_numbers[size_t(row)] = narrow;
 }
 
 QVariant TColumn::Convert(const QVariant& value, TFieldKind kind)
@@ -117,34 +228,14 @@ QVariant TColumn::Convert(const QVariant& value, TFieldKind kind)
     }
 }
 
-quint64 TColumn::StoreBytes(QByteArrayView bytes)
-{
-    const qsizetype size = bytes.size();
-    if (size == 0)
-        return 0; // an empty text needs no room
-    if (size >= BlockSize || quint64(size) >= LongLength) {
-        m_long.emplace_back(bytes.data(), size);
-        return (quint64(m_long.size() - 1) << LengthBits) | LongLength;
-    }
-    if (m_blockUsed + size > BlockSize) {
-        m_blocks.emplace_back(new char[BlockSize]);
-        m_blockUsed = 0;
-    }
-    const quint64 offset = quint64(m_blocks.size() - 1) * BlockSize + quint64(m_blockUsed);
-    if (size)
-        std::memcpy(m_blocks.back().get() + m_blockUsed, bytes.data(), size_t(size));
-    m_blockUsed += size;
-    return (offset << LengthBits) | quint64(size);
-}
-
 void TColumn::AppendNull()
 {
     if (m_isText)
-        m_slots.push_back(NullLength);
+        AppendText({}, true);
     else if (m_kind == TFieldKind::Float)
-        m_floats.push_back(std::numeric_limits<double>::quiet_NaN());
+        AppendFloat(std::numeric_limits<double>::quiet_NaN());
     else
-        m_numbers.push_back(NullNumber);
+        AppendNumber(NullNumber);
 }
 
 void TColumn::AppendInteger(qint64 value)
@@ -152,27 +243,29 @@ void TColumn::AppendInteger(qint64 value)
     if (m_isText)
         AppendBytes(QByteArray::number(value));
     else if (m_kind == TFieldKind::Float)
-        m_floats.push_back(double(value));
+        AppendFloat(double(value));
     else if (m_kind == TFieldKind::Boolean)
-        m_numbers.push_back(value != 0);
+        AppendNumber(value != 0);
     else if (m_kind == TFieldKind::DateTime)
         AppendVariant(value); // a number is no date: stored as null
     else
-        m_numbers.push_back(value);
+        AppendNumber(value);
 }
 
 void TColumn::AppendFloat(double value)
 {
-    if (m_kind == TFieldKind::Float)
+    if (m_kind == TFieldKind::Float) {
         m_floats.push_back(value);
-    else
+        ++m_rows;
+    } else {
         AppendVariant(value);
+    }
 }
 
 void TColumn::AppendNaiveTime(qint64 ms)
 {
     if (m_kind == TFieldKind::DateTime)
-        m_numbers.push_back(ms);
+        AppendNumber(ms);
     else
         AppendVariant(NaiveTime::ToDateTime(ms));
 }
@@ -180,7 +273,7 @@ void TColumn::AppendNaiveTime(qint64 ms)
 void TColumn::AppendBoolean(bool value)
 {
     if (m_kind == TFieldKind::Boolean || m_kind == TFieldKind::Integer)
-        m_numbers.push_back(value ? 1 : 0);
+        AppendNumber(value ? 1 : 0);
     else
         AppendVariant(value);
 }
@@ -188,14 +281,14 @@ void TColumn::AppendBoolean(bool value)
 void TColumn::AppendBytes(QByteArrayView bytes)
 {
     if (m_isText) {
-        m_slots.push_back(StoreBytes(bytes));
+        AppendText(bytes, false);
         return;
     }
     if (m_kind == TFieldKind::DateTime) {
         qint64 ms = NaiveTime::Null;
         if (!NaiveTime::Parse(bytes, ms) && !bytes.trimmed().isEmpty())
-            m_unreadable.insert(int(m_numbers.size()), bytes.toByteArray());
-        m_numbers.push_back(ms);
+            m_unreadable.insert(m_rows, bytes.toByteArray());
+        AppendNumber(ms);
         return;
     }
     AppendVariant(QString::fromUtf8(bytes));
@@ -204,8 +297,8 @@ void TColumn::AppendBytes(QByteArrayView bytes)
 void TColumn::SetNumber(int row, const QVariant& converted)
 {
     if (m_kind == TFieldKind::Float) {
-        m_floats[row] = converted.isValid() ? converted.toDouble()
-                                            : std::numeric_limits<double>::quiet_NaN();
+        m_floats[size_t(row)] = converted.isValid() ? converted.toDouble()
+                                                    : std::numeric_limits<double>::quiet_NaN();
         return;
     }
     qint64 n = NullNumber;
@@ -217,7 +310,7 @@ void TColumn::SetNumber(int row, const QVariant& converted)
         else
             n = converted.toLongLong();
     }
-    m_numbers[row] = n;
+    StoreNumber(row, n);
 }
 
 void TColumn::AppendVariant(const QVariant& value)
@@ -225,17 +318,17 @@ void TColumn::AppendVariant(const QVariant& value)
     const QVariant converted = Convert(value, m_kind);
     if (m_isText) {
         if (!converted.isValid())
-            m_slots.push_back(NullLength);
+            AppendText({}, true);
         else if (m_kind == TFieldKind::Blob)
-            m_slots.push_back(StoreBytes(converted.toByteArray()));
+            AppendText(converted.toByteArray(), false);
         else
-            m_slots.push_back(StoreBytes(converted.toString().toUtf8()));
+            AppendText(converted.toString().toUtf8(), false);
         return;
     }
     if (m_kind == TFieldKind::Float)
-        m_floats.push_back(0);
+        AppendFloat(0);
     else
-        m_numbers.push_back(0);
+        AppendNumber(0);
     SetNumber(Size() - 1, converted);
     KeepUnreadable(Size() - 1, value, converted);
 }
@@ -256,60 +349,40 @@ void TColumn::Set(int row, const QVariant& value)
     const QVariant converted = Convert(value, m_kind);
     KeepUnreadable(row, value, converted);
     if (m_isText) {
-        // The old bytes stay in their block; edits are few next to the rows loaded.
         if (!converted.isValid())
-            m_slots[row] = NullLength;
+            SetText(row, {}, true);
         else if (m_kind == TFieldKind::Blob)
-            m_slots[row] = StoreBytes(converted.toByteArray());
+            SetText(row, converted.toByteArray(), false);
         else
-            m_slots[row] = StoreBytes(converted.toString().toUtf8());
+            SetText(row, converted.toString().toUtf8(), false);
         return;
     }
     SetNumber(row, converted);
 }
 
-bool TColumn::IsNull(int row) const
+QByteArrayView TColumn::ApartBytes(int row) const
 {
-    if (m_isText)
-        return (m_slots[row] & LengthMask) == NullLength;
-    if (m_kind == TFieldKind::Float)
-        return std::isnan(m_floats[row]);
-    return m_numbers[row] == NullNumber;
-}
-
-QByteArrayView TColumn::Bytes(int row) const
-{
-    if (!m_isText)
-        return {};
-    const quint64 slot = m_slots[row];
-    const quint64 length = slot & LengthMask;
-    if (length == NullLength)
-        return {};
-    if (length == 0)
-        return QByteArrayView("", 0);
-    const quint64 offset = slot >> LengthBits;
-    if (length == LongLength)
-        return QByteArrayView(m_long[offset]);
-    const char* block = m_blocks[offset / BlockSize].get();
-    return QByteArrayView(block + offset % BlockSize, qsizetype(length));
+    return QByteArrayView(*m_apartTexts.constFind(row));
 }
 
 qint64 TColumn::Integer(int row) const
 {
     if (m_kind == TFieldKind::Float)
-        return IsNull(row) ? 0 : qint64(std::llround(m_floats[row]));
+        return IsNull(row) ? 0 : qint64(std::llround(m_floats[size_t(row)]));
     if (m_isText)
         return QByteArray(Bytes(row).data(), Bytes(row).size()).trimmed().toLongLong();
-    return m_numbers[row] == NullNumber ? 0 : m_numbers[row];
+    const qint64 n = Number(row);
+    return n == NullNumber ? 0 : n;
 }
 
 double TColumn::Float(int row) const
 {
     if (m_kind == TFieldKind::Float)
-        return IsNull(row) ? 0 : m_floats[row];
+        return IsNull(row) ? 0 : m_floats[size_t(row)];
     if (m_isText)
         return QByteArray(Bytes(row).data(), Bytes(row).size()).trimmed().toDouble();
-    return m_numbers[row] == NullNumber ? 0 : double(m_numbers[row]);
+    const qint64 n = Number(row);
+    return n == NullNumber ? 0 : double(n);
 }
 
 QVariant TColumn::Value(int row) const
@@ -320,17 +393,17 @@ QVariant TColumn::Value(int row) const
     }
     switch (m_kind) {
     case TFieldKind::Integer: {
-        const qint64 n = m_numbers[row];
+        const qint64 n = Number(row);
         if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
             return int(n);
         return qlonglong(n);
     }
     case TFieldKind::Float:
-        return m_floats[row];
+        return m_floats[size_t(row)];
     case TFieldKind::Boolean:
-        return m_numbers[row] != 0;
+        return Number(row) != 0;
     case TFieldKind::DateTime:
-        return NaiveTime::ToDateTime(m_numbers[row]);
+        return NaiveTime::ToDateTime(Number(row));
     case TFieldKind::Blob: {
         const QByteArrayView b = Bytes(row);
         return QByteArray(b.data(), b.size());
@@ -366,13 +439,13 @@ QString TColumn::Text(int row) const
         return QString::fromUtf8(m_unreadable.value(row));
     switch (m_kind) {
     case TFieldKind::Integer:
-        return QString::number(m_numbers[row]);
+        return QString::number(Number(row));
     case TFieldKind::Float:
-        return QString::number(m_floats[row], 'g', 15);
+        return QString::number(m_floats[size_t(row)], 'g', 15);
     case TFieldKind::Boolean:
-        return m_numbers[row] ? QStringLiteral("True") : QStringLiteral("False");
+        return Number(row) ? QStringLiteral("True") : QStringLiteral("False");
     case TFieldKind::DateTime:
-        return NaiveTime::DisplayText(m_numbers[row]);
+        return NaiveTime::DisplayText(Number(row));
     case TFieldKind::Blob:
         return QStringLiteral("(BLOB)");
     default:
@@ -394,18 +467,21 @@ int TColumn::Compare(int a, int b) const
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
     if (m_kind == TFieldKind::Float) {
-        const double x = m_floats[a], y = m_floats[b];
+        const double x = m_floats[size_t(a)], y = m_floats[size_t(b)];
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    const qint64 x = m_numbers[a], y = m_numbers[b];
+    const qint64 x = Number(a), y = Number(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 size_t TColumn::MemoryUsage() const
 {
-    size_t bytes = m_numbers.capacity() * sizeof(qint64) + m_floats.capacity() * sizeof(double) +
-                   m_slots.capacity() * sizeof(quint64) + m_blocks.size() * size_t(BlockSize);
-    for (const QByteArray& b : m_long)
-        bytes += size_t(b.capacity());
+    size_t bytes = m_numbers.capacity() * sizeof(qint32) + m_wideNumbers.capacity() * sizeof(qint64) +
+                   m_floats.capacity() * sizeof(double) + m_ends.capacity() * sizeof(quint16) +
+                   m_runs.capacity() * sizeof(const char*) +
+                   (m_nulls.capacity() + m_apart.capacity()) * sizeof(quint64) +
+                   m_blocks.size() * size_t(BlockSize);
+    for (const QByteArray& b : m_apartTexts)
+        bytes += size_t(b.capacity()) + 48; // the hash's node and the array's header
     return bytes;
 }

@@ -4,9 +4,12 @@
 #include "data/errors.h"
 #include "data/rowfilter.h"
 
-#include <QCollatorSortKey>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
+#include <thread>
+#include <utility>
 
 TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
@@ -30,6 +33,7 @@ void TDataSet::ClearFields()
 {
     if (Active())
         throw EError(QStringLiteral("数据集已打开,不能清除字段"));
+    DropSortCaches();
     m_fields.clear();
     m_columns.clear();
     m_fieldIndex.clear();
@@ -72,6 +76,7 @@ void TDataSet::RequireBrowse(const char* operation) const
 
 void TDataSet::Close()
 {
+    DropSortCaches();
     if (!Active()) {
         for (auto& c : m_columns) // rows of a load that failed half-way
             c->Clear();
@@ -312,9 +317,14 @@ void TDataSet::Post()
     RequireActive();
     if (m_state == dsEdit) {
         const int row = m_view[size_t(m_cursor)];
-        for (int i = 0; i < FieldCount(); ++i)
-            if (!m_fields[size_t(i)]->Calculated())
-                m_columns[size_t(i)]->Set(row, m_buffer[size_t(i)]);
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (m_fields[size_t(i)]->Calculated())
+                continue;
+            m_columns[size_t(i)]->Set(row, m_buffer[size_t(i)]);
+            if (size_t(i) < m_textKeys.size() && m_textKeys[size_t(i)])
+                m_textKeys[size_t(i)]->Update(row, m_columns[size_t(i)]->Bytes(row));
+        }
+        m_sortedRowsValid = false;
         m_state = dsBrowse;
         m_buffer.clear();
         if (!m_disabled)
@@ -335,6 +345,7 @@ void TDataSet::Post()
     }
     m_natural.push_back(row);
     m_deleted.push_back(false);
+    m_sortedRowsValid = false;
     m_state = dsBrowse;
     m_buffer.clear();
     const int at = m_sortKeys.empty() ? int(m_view.size()) : SortedPosition(row);
@@ -376,6 +387,8 @@ void TDataSet::Delete()
         emit AboutToRemoveRow(at);
     m_view.erase(m_view.begin() + at);
     m_natural.erase(std::find(m_natural.begin(), m_natural.end(), row));
+    if (m_sortedRowsValid) // the others keep their order
+        m_sortedRows.erase(std::find(m_sortedRows.begin(), m_sortedRows.end(), row));
     m_deleted[size_t(row)] = true;
     if (!m_disabled)
         emit RowRemoved(at);
@@ -468,6 +481,13 @@ void TDataSet::SetSort(const QString& sortText)
             throw EError(QStringLiteral("排序字段 %1 不存在").arg(item));
         keys.push_back({field->Index(), descending});
     }
+    const bool same = keys.size() == m_sortKeys.size() &&
+                      std::equal(keys.begin(), keys.end(), m_sortKeys.begin(),
+                                 [](const TSortKey& a, const TSortKey& b) {
+                                     return a.field == b.field && a.descending == b.descending;
+                                 });
+    if (!same)
+        m_sortedRowsValid = false;
     m_sortKeys = std::move(keys);
     m_sortText = sortText.trimmed();
     if (Active())
@@ -522,17 +542,67 @@ bool TDataSet::MatchesMaster(int physicalRow) const
     return TColumn::Convert(key, m_fields[size_t(m_detailField)]->Kind()) == mine;
 }
 
+void TDataSet::FilterRows(const std::vector<int>& from, std::vector<int>& to) const
+{
+    to.clear();
+    if (!m_filter && !m_master) {
+        to = from;
+        return;
+    }
+    if (!m_master && m_filter->ColumnsOnly()) {
+        // Every stored row is matched in the order it is stored, which reads the columns
+        // straight through (in two halves on two threads when there are many); the rows are
+        // then taken in the order asked for, sorted ones too, from the answers alone.
+        const int stored = m_physicalRows;
+        std::vector<char> hit(static_cast<size_t>(stored));
+        const auto match = [this, &hit](int begin, int end) {
+            for (int row = begin; row < end; ++row)
+                hit[size_t(row)] = m_filter->Matches(row);
+        };
+        constexpr int SplitAt = 100000;
+        if (stored >= SplitAt) {
+            std::thread second(match, stored / 2, stored);
+            match(0, stored / 2);
+            second.join();
+        } else {
+            match(0, stored);
+        }
+        to.reserve(from.size());
+        for (int row : from)
+            if (hit[size_t(row)])
+                to.push_back(row);
+        return;
+    }
+    // A master link reads the master's current row, and a calculated field may run any code:
+    // one thread, and only the rows asked for.
+    to.reserve(from.size());
+    for (int row : from)
+        if ((!m_filter || m_filter->Matches(row)) && MatchesMaster(row))
+            to.push_back(row);
+}
+
 void TDataSet::RebuildView(bool keepCurrent)
 {
     const int current = (keepCurrent && m_cursor >= 0) ? m_view[size_t(m_cursor)] : -1;
     if (!m_disabled)
         emit AboutToReset();
-    m_view.clear();
-    m_view.reserve(m_natural.size());
-    for (int row : m_natural)
-        if ((!m_filter || m_filter->Matches(row)) && MatchesMaster(row))
-            m_view.push_back(row);
-    ApplySort(m_view);
+    const bool calculatedKey = std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [this](const TSortKey& k) {
+        return m_fields[size_t(k.field)]->Calculated();
+    });
+    if (!m_sortKeys.empty() && !m_master && !calculatedKey) {
+        // Every row in sorted order, kept while the rows stay the same: a keystroke of the
+        // live filter then costs one pass over the rows, not a sort as well. (The order of a
+        // part of the rows under a stable sort is the order they have in the whole.)
+        if (!m_sortedRowsValid) {
+            m_sortedRows = m_natural;
+            ApplySort(m_sortedRows, true);
+            m_sortedRowsValid = true;
+        }
+        FilterRows(m_sortedRows, m_view);
+    } else {
+        FilterRows(m_natural, m_view);
+        ApplySort(m_view, false);
+    }
     int at = m_view.empty() ? -1 : 0;
     if (current >= 0) {
         const int found = ViewRowOf(current);
@@ -566,95 +636,309 @@ int CompareVariants(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-void TDataSet::ApplySort(std::vector<int>& rows) const
+// A sort's keys made ready for comparing rows (physical row numbers), and the first key turned
+// into one unsigned number per row whose order is the key's order: most comparisons end there.
+class TDataSet::TRowOrder
+{
+public:
+    struct TKey {
+        const TColumn* column = nullptr;
+        const TCollationKeys* text = nullptr;
+        QHash<int, QVariant> values; // by physical row: calculated fields, texts of a few rows
+        bool descending = false;
+    };
+    std::vector<TKey> keys;
+    bool leadDecides = false; // equal leads mean an equal first key
+    bool concurrent = true;   // no values compared as variants: comparisons may run on two threads
+
+    quint64 Lead(int row) const
+    {
+        const TKey& k = keys.front();
+        quint64 lead = 0;
+        if (k.text) {
+            lead = leadDecides ? quint64(k.text->Rank(row)) + 1 : k.text->Lead(row);
+        } else if (k.column && leadDecides && !k.column->IsNull(row)) {
+            if (k.column->Kind() == TFieldKind::Float) {
+                const double d = k.column->Float(row);
+                const quint64 bits = std::bit_cast<quint64>(d == 0 ? 0.0 : d);
+                lead = (bits & SignBit) ? ~bits : (bits | SignBit);
+            } else {
+                lead = quint64(k.column->Integer(row)) ^ SignBit;
+            }
+            lead = std::max<quint64>(lead, 1); // nulls below every value
+        }
+        return k.descending ? ~lead : lead;
+    }
+    // Compares two rows whose leads are equal.
+    int CompareAfterLead(int a, int b) const
+    {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const TKey& k = keys[i];
+            int c;
+            if (i == 0 && leadDecides)
+                continue;
+            if (k.text)
+                c = k.text->Compare(a, b);
+            else if (k.column)
+                c = k.column->Compare(a, b);
+            else
+                c = CompareVariants(k.values.value(a), k.values.value(b));
+            if (c != 0)
+                return k.descending ? -c : c;
+        }
+        return 0;
+    }
+    // Compares by the keys after the first (each with its direction).
+    int CompareAfterFirst(int a, int b) const
+    {
+        for (size_t i = 1; i < keys.size(); ++i) {
+            const int c = CompareKey(keys[i], a, b);
+            if (c != 0)
+                return keys[i].descending ? -c : c;
+        }
+        return 0;
+    }
+    static int CompareKey(const TKey& k, int a, int b)
+    {
+        if (k.text)
+            return k.text->Compare(a, b);
+        if (k.column)
+            return k.column->Compare(a, b);
+        return CompareVariants(k.values.value(a), k.values.value(b));
+    }
+    int Compare(int a, int b) const
+    {
+        const quint64 x = Lead(a), y = Lead(b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        return CompareAfterLead(a, b);
+    }
+
+private:
+    static constexpr quint64 SignBit = quint64(1) << 63;
+};
+
+const TCollationKeys& TDataSet::KeysOf(int field)
+{
+    if (m_textKeys.size() < m_fields.size())
+        m_textKeys.resize(m_fields.size());
+    auto& keys = m_textKeys[size_t(field)];
+    std::erase(m_keysUsed, field);
+    m_keysUsed.push_back(field);
+    constexpr size_t KeptColumns = 3;
+    const auto sortedOn = [this](int f) {
+        return std::any_of(m_sortKeys.begin(), m_sortKeys.end(),
+                           [f](const TSortKey& k) { return k.field == f; });
+    };
+    for (auto it = m_keysUsed.begin(); m_keysUsed.size() > KeptColumns && it != m_keysUsed.end();) {
+        if (sortedOn(*it)) {
+            ++it;
+            continue;
+        }
+        m_textKeys[size_t(*it)].reset();
+        it = m_keysUsed.erase(it);
+    }
+    if (!keys)
+        keys = std::make_unique<TCollationKeys>();
+    keys->Extend(*m_columns[size_t(field)]); // rows appended since the keys were made
+    return *keys;
+}
+
+void TDataSet::DropSortCaches()
+{
+    m_textKeys.clear();
+    m_keysUsed.clear();
+    m_sortedRows = {};
+    m_sortedRowsValid = false;
+}
+
+TDataSet::TRowOrder TDataSet::MakeRowOrder(const std::vector<int>& rows)
+{
+    TRowOrder order;
+    for (const TSortKey& k : m_sortKeys) {
+        TRowOrder::TKey key;
+        key.descending = k.descending;
+        const TField* field = m_fields[size_t(k.field)].get();
+        const bool text = IsTextKind(field->Kind()) && field->Kind() != TFieldKind::Blob;
+        // A detail set shows a few of the many rows it holds: collating those few texts costs
+        // less than making keys for all of them, unless the keys are there already.
+        const bool fewTexts = text && !field->Calculated() &&
+                              !(size_t(k.field) < m_textKeys.size() && m_textKeys[size_t(k.field)]) &&
+                              rows.size() * 8 < size_t(m_columns[size_t(k.field)]->Size());
+        if (field->Calculated() || fewTexts) {
+            order.concurrent = false;
+            key.values.reserve(qsizetype(rows.size()));
+            for (int row : rows)
+                key.values.insert(row, RowValue(row, k.field));
+        } else if (text) {
+            key.text = &KeysOf(k.field);
+        } else {
+            key.column = m_columns[size_t(k.field)].get();
+        }
+        order.keys.push_back(std::move(key));
+    }
+    const TRowOrder::TKey& first = order.keys.front();
+    order.leadDecides = (first.column && first.column->Kind() != TFieldKind::Blob) ||
+                        (first.text && first.text->HasRanks());
+    return order;
+}
+
+void TDataSet::ApplySort(std::vector<int>& rows, bool allRows)
 {
     if (m_sortKeys.empty() || rows.size() < 2)
         return;
-    // Texts are compared through collation keys made once per row; other kinds straight from
-    // their columns.
-    struct TKeyData {
-        const TColumn* column = nullptr;
-        int field = 0;
-        bool descending = false;
-        std::vector<QCollatorSortKey> textKeys;
-        std::vector<bool> empty;
-        std::vector<QVariant> calculated;
-    };
-    const QCollator& collator = ChineseCollator();
-    std::vector<TKeyData> keys;
-    keys.reserve(m_sortKeys.size());
-    for (const TSortKey& k : m_sortKeys) {
-        TKeyData data;
-        data.field = k.field;
-        data.descending = k.descending;
-        const TField* field = m_fields[size_t(k.field)].get();
-        if (field->Calculated()) {
-            data.calculated.reserve(rows.size());
-            for (int row : rows)
-                data.calculated.push_back(field->Calculate(row));
-        } else {
-            data.column = m_columns[size_t(k.field)].get();
-            if (IsTextKind(field->Kind()) && field->Kind() != TFieldKind::Blob) {
-                data.textKeys.reserve(rows.size());
-                data.empty.reserve(rows.size());
-                for (int row : rows) {
-                    const QByteArrayView bytes = data.column->Bytes(row);
-                    data.empty.push_back(bytes.isEmpty());
-                    data.textKeys.push_back(collator.sortKey(QString::fromUtf8(bytes)));
-                }
-            }
-        }
-        keys.push_back(std::move(data));
-    }
-    std::vector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (const TKeyData& k : keys) {
-            int c;
-            if (!k.calculated.empty()) {
-                c = CompareVariants(k.calculated[size_t(a)], k.calculated[size_t(b)]);
-            } else if (!k.textKeys.empty()) {
-                const bool ea = k.empty[size_t(a)], eb = k.empty[size_t(b)];
-                c = (ea || eb) ? (ea == eb ? 0 : (ea ? -1 : 1))
-                               : k.textKeys[size_t(a)].compare(k.textKeys[size_t(b)]);
-            } else {
-                c = k.column->Compare(rows[size_t(a)], rows[size_t(b)]);
-            }
-            if (c != 0)
-                return k.descending ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    std::vector<int> sorted(rows.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        sorted[i] = rows[size_t(order[i])];
-    rows.swap(sorted);
+    const TRowOrder order = MakeRowOrder(rows);
+    const TRowOrder::TKey& first = order.keys.front();
+    if (first.text && !order.leadDecides && order.concurrent)
+        SortByTextKeys(order, rows);
+    else
+        SortByLeads(order, rows);
+    // Sorted by the keys of a text field for the first time: the order gives every row its rank.
+    if (allRows && first.text && !first.text->HasRanks())
+        m_textKeys[size_t(m_sortKeys.front().field)]->SetRanks(rows, first.descending);
 }
 
-int TDataSet::SortedPosition(int physicalRow) const
+namespace {
+
+// Sorts `items` with `less` in two halves on two threads, then merges them into `rows`.
+template <typename TItem, typename TLess>
+void SortInTwo(std::vector<TItem>& items, const TLess& less, std::vector<int>& rows)
 {
-    const auto compare = [this](int a, int b) {
-        for (const TSortKey& k : m_sortKeys) {
-            const TField* field = m_fields[size_t(k.field)].get();
-            int c;
-            if (field->Calculated() || IsTextKind(field->Kind()))
-                c = CompareVariants(RowValue(a, k.field), RowValue(b, k.field));
-            else
-                c = m_columns[size_t(k.field)]->Compare(a, b);
-            if (c != 0)
-                return k.descending ? c > 0 : c < 0;
-        }
-        return false;
+    const auto middle = items.begin() + std::ptrdiff_t(items.size() / 2);
+    std::thread second([&] { std::sort(middle, items.end(), less); });
+    std::sort(items.begin(), middle, less);
+    second.join();
+    size_t i = 0;
+    auto a = items.begin(), b = middle;
+    while (a != middle && b != items.end())
+        rows[i++] = less(*b, *a) ? (b++)->row : (a++)->row;
+    for (; a != middle; ++a)
+        rows[i++] = a->row;
+    for (; b != items.end(); ++b)
+        rows[i++] = b->row;
+}
+
+} // namespace
+
+void TDataSet::SortByTextKeys(const TRowOrder& order, std::vector<int>& rows)
+{
+    // The first sort on a text field: each item carries its whole key's place, so that rows
+    // compare without reaching into the per-row arrays; equal texts mostly share one place.
+    const TRowOrder::TKey& first = order.keys.front();
+    const TCollationKeys& keys = *first.text;
+    const char* rests = keys.Rests();
+    struct TItem {
+        quint64 lead;
+        quint32 restAt;
+        quint32 restLength;
+        int row;
+        int at;
     };
-    const auto it = std::upper_bound(m_view.begin(), m_view.end(), physicalRow, compare);
+    std::vector<TItem> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = {keys.Lead(rows[i]), keys.RestAt(rows[i]), keys.RestLength(rows[i]), rows[i], int(i)};
+    const bool descending = first.descending;
+    const auto less = [&](const TItem& a, const TItem& b) {
+        int c = 0;
+        if (a.lead != b.lead) {
+            c = a.lead < b.lead ? -1 : 1;
+        } else if (a.restAt != b.restAt || a.restLength != b.restLength) {
+            c = std::memcmp(rests + a.restAt, rests + b.restAt, std::min(a.restLength, b.restLength));
+            if (c == 0)
+                c = a.restLength < b.restLength ? -1 : (a.restLength > b.restLength ? 1 : 0);
+        }
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        if (order.keys.size() > 1) {
+            c = order.CompareAfterFirst(a.row, b.row);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.at < b.at;
+    };
+    constexpr size_t SplitAt = 100000;
+    if (items.size() >= SplitAt) {
+        SortInTwo(items, less, rows);
+    } else {
+        std::sort(items.begin(), items.end(), less);
+        for (size_t i = 0; i < items.size(); ++i)
+            rows[i] = items[i].row;
+    }
+}
+
+void TDataSet::SortByLeads(const TRowOrder& order, std::vector<int>& rows)
+{
+    // The position in `rows` breaks ties, which keeps the sort stable while letting it run as
+    // an unstable one, in two halves on two threads and then merged.
+    struct TItem {
+        quint64 lead;
+        int row;
+        int at;
+    };
+    std::vector<TItem> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = {order.Lead(rows[i]), rows[i], int(i)};
+    const auto less = [&order](const TItem& a, const TItem& b) {
+        if (a.lead != b.lead)
+            return a.lead < b.lead;
+        const int c = order.CompareAfterLead(a.row, b.row);
+        return c != 0 ? c < 0 : a.at < b.at;
+    };
+    constexpr size_t SplitAt = 100000;
+    if (order.leadDecides && order.keys.size() == 1) {
+        // One key whose number says it all (a date, a number, a ranked text): a radix sort by
+        // the bytes in which the numbers differ, stable by its nature, a few passes in all.
+        quint64 any = 0, every = ~quint64(0);
+        for (const TItem& item : items) {
+            any |= item.lead;
+            every &= item.lead;
+        }
+        const quint64 varying = any ^ every;
+        std::vector<TItem> buffer(items.size());
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((varying >> shift) & 0xFF) == 0)
+                continue;
+            size_t start[256] = {};
+            for (const TItem& item : items)
+                ++start[(item.lead >> shift) & 0xFF];
+            size_t sum = 0;
+            for (size_t& s : start)
+                sum += std::exchange(s, sum);
+            for (const TItem& item : items)
+                buffer[start[(item.lead >> shift) & 0xFF]++] = item;
+            items.swap(buffer);
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            rows[i] = items[i].row;
+    } else if (order.concurrent && items.size() >= SplitAt) {
+        SortInTwo(items, less, rows);
+    } else {
+        std::sort(items.begin(), items.end(), less);
+        for (size_t i = 0; i < items.size(); ++i)
+            rows[i] = items[i].row;
+    }
+}
+
+int TDataSet::SortedPosition(int physicalRow)
+{
+    std::vector<int> rows = m_view;
+    rows.push_back(physicalRow);
+    const TRowOrder order = MakeRowOrder(rows);
+    const auto it = std::upper_bound(m_view.begin(), m_view.end(), physicalRow, [&](int a, int b) {
+        return order.Compare(a, b) < 0;
+    });
     return int(it - m_view.begin());
 }
 
 size_t TDataSet::MemoryUsage() const
 {
-    size_t bytes = (m_natural.capacity() + m_view.capacity()) * sizeof(int) + m_deleted.capacity() / 8;
+    size_t bytes = (m_natural.capacity() + m_view.capacity() + m_sortedRows.capacity()) * sizeof(int) +
+                   m_deleted.capacity() / 8;
     for (const auto& c : m_columns)
         bytes += c->MemoryUsage();
+    for (const auto& keys : m_textKeys)
+        if (keys)
+            bytes += keys->MemoryUsage();
     return bytes;
 }
 

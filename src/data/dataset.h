@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class TCollationKeys;
 class TRowFilter;
 
 // The rows of one query held in memory, with named fields, a current row, browse / edit / insert
@@ -109,7 +110,7 @@ public:
     {
         return m_fields[size_t(field)]->Calculated() ? nullptr : m_columns[size_t(field)].get();
     }
-    // Bytes held for the rows, for the memory figures.
+    // Bytes held for the rows, with the sort keys and orders kept for them, for the memory figures.
     size_t MemoryUsage() const;
 
     // Used by the record set while it loads a statement's rows.
@@ -138,8 +139,15 @@ private:
     void RequireActive() const;
     void RequireBrowse(const char* operation) const;
     void RebuildView(bool keepCurrent);
-    void ApplySort(std::vector<int>& rows) const;
-    int SortedPosition(int physicalRow) const;
+    void FilterRows(const std::vector<int>& from, std::vector<int>& to) const;
+    class TRowOrder;
+    TRowOrder MakeRowOrder(const std::vector<int>& rows);
+    void ApplySort(std::vector<int>& rows, bool allRows);
+    void SortByTextKeys(const TRowOrder& order, std::vector<int>& rows);
+    void SortByLeads(const TRowOrder& order, std::vector<int>& rows);
+    int SortedPosition(int physicalRow);
+    const TCollationKeys& KeysOf(int field);
+    void DropSortCaches();
     void SetCursor(int viewRow, bool notify);
     void NotifyScroll();
     void OnMasterScrolled();
@@ -168,6 +176,13 @@ private:
         bool descending;
     };
     std::vector<TSortKey> m_sortKeys;
+    // Kept between sorts while the rows stay the same: the collation keys of the text fields
+    // sorted on last (a few, as each takes about as much room as the texts), and every row held
+    // in the order of the sort keys, which the filter then only thins out.
+    std::vector<std::unique_ptr<TCollationKeys>> m_textKeys; // by field
+    std::vector<int> m_keysUsed;                             // fields, the latest last
+    std::vector<int> m_sortedRows;
+    bool m_sortedRowsValid = false;
     QString m_filterText;
     std::unique_ptr<TRowFilter> m_filter;
 

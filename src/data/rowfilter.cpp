@@ -165,6 +165,11 @@ private:
 // conditions costs no depth when rows are matched or the filter is freed.
 using TTerms = std::vector<std::unique_ptr<TRowFilter>>;
 
+bool AllColumnsOnly(const TTerms& terms)
+{
+    return std::all_of(terms.begin(), terms.end(), [](const auto& t) { return t->ColumnsOnly(); });
+}
+
 class TAnd : public TRowFilter
 {
 public:
@@ -174,6 +179,7 @@ public:
         return std::all_of(m_terms.begin(), m_terms.end(),
                            [row](const auto& term) { return term->Matches(row); });
     }
+    bool ColumnsOnly() const override { return AllColumnsOnly(m_terms); }
 
 private:
     TTerms m_terms;
@@ -188,6 +194,7 @@ public:
         return std::any_of(m_terms.begin(), m_terms.end(),
                            [row](const auto& term) { return term->Matches(row); });
     }
+    bool ColumnsOnly() const override { return AllColumnsOnly(m_terms); }
 
 private:
     TTerms m_terms;
@@ -198,6 +205,7 @@ class TNot : public TRowFilter
 public:
     explicit TNot(std::unique_ptr<TRowFilter> a) : m_a(std::move(a)) {}
     bool Matches(int row) const override { return !m_a->Matches(row); }
+    bool ColumnsOnly() const override { return m_a->ColumnsOnly(); }
 
 private:
     std::unique_ptr<TRowFilter> m_a;
@@ -207,6 +215,9 @@ private:
 // the calculation for a calculated field.
 class TFieldCondition : public TRowFilter
 {
+public:
+    bool ColumnsOnly() const override { return m_column != nullptr; }
+
 protected:
     TFieldCondition(const TDataSet& ds, int field)
         : m_ds(ds), m_field(field), m_column(ds.Column(field)),
@@ -243,6 +254,10 @@ public:
             !HasWildcard(inner)) {
             m_contains = true;
             m_needle = inner;
+            for (char& c : m_needle) {
+                m_folds = m_folds || Fold(uchar(c)) != uchar(c) || (c >= 'a' && c <= 'z');
+                c = char(Fold(uchar(c)));
+            }
         }
     }
     bool Matches(int row) const override
@@ -271,12 +286,32 @@ private:
         const qsizetype n = m_needle.size();
         if (n == 0)
             return true;
-        const unsigned char first = Fold(uchar(m_needle[0]));
+        if (n > text.size())
+            return false;
+        const char* needle = m_needle.constData();
+        if (!m_folds) {
+            // Without Latin letters case plays no part: the bytes are compared as they are. The
+            // needle's last byte is looked for first: in Chinese text the first byte of a
+            // character is one of a few, the last one of many.
+            const char end = needle[n - 1];
+            const char* at = text.data() + n - 1;
+            const char* const stop = text.data() + text.size();
+            while (at < stop) {
+                at = static_cast<const char*>(std::memchr(at, end, size_t(stop - at)));
+                if (!at)
+                    return false;
+                if (std::memcmp(at - (n - 1), needle, size_t(n - 1)) == 0)
+                    return true;
+                ++at;
+            }
+            return false;
+        }
+        const unsigned char first = uchar(needle[0]);
         for (qsizetype i = 0; i + n <= text.size(); ++i) {
             if (Fold(uchar(text[i])) != first)
                 continue;
             qsizetype k = 1;
-            while (k < n && Fold(uchar(text[i + k])) == Fold(uchar(m_needle[k])))
+            while (k < n && Fold(uchar(text[i + k])) == uchar(needle[k]))
                 ++k;
             if (k == n)
                 return true;
@@ -286,7 +321,8 @@ private:
     QByteArray m_pattern;
     bool m_negate;
     bool m_contains = false;
-    QByteArray m_needle;
+    QByteArray m_needle; // case folded
+    bool m_folds = false;  // it holds Latin letters
 };
 
 class TIsNull : public TFieldCondition

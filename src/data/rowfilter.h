@@ -18,6 +18,9 @@ class TRowFilter
 public:
     virtual ~TRowFilter() = default;
     virtual bool Matches(int physicalRow) const = 0;
+    // True when matching reads nothing but stored columns (no calculated field, which may run
+    // any code), so that rows can be matched on several threads at once.
+    virtual bool ColumnsOnly() const { return false; }
 
     // Raises EError with a clear message when the text does not parse or names no field.
     static std::unique_ptr<TRowFilter> Compile(const QString& text, const TDataSet& dataSet);

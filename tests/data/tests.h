@@ -2,7 +2,9 @@
 
 #include <QObject>
 
-// Statement rewriting, connection strings, date texts and the message helpers: no database.
+// Statement rewriting, connection strings, date texts, the message helpers, and the rows a data set
+// holds in memory (column storage, sorting and filtering at a size that uses both cores): no
+// database.
 class TstSqlText : public QObject
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ private slots:
     void likeMatching_data();
     void likeMatching();
     void messageHelpers();
+    void columnValuesSurviveStorage_data();
+    void columnValuesSurviveStorage();
+    void editedTextsKeepTheirNeighbours();
+    void largeSortsAndFilters();
 };
 
 // Record sets on SQLite and PostgreSQL.
@@ -48,6 +54,7 @@ private slots:
     void calculatedFields();
     void masterDetail();
     void appendWhileSorted();
+    void sortFollowsChanges();
 };
 
 // Statements through TDatabase on SQLite and PostgreSQL.

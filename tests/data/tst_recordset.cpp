@@ -254,6 +254,9 @@ void TstRecordSet::filtering_data()
     QTest::newRow("quote inside text") << "Name = 'O''Brien'" << QList<int>{7};
     QTest::newRow("text equal ignores latin case") << "Name = 'ALICE'" << QList<int>{4};
     QTest::newRow("chinese") << "Name like '%四'" << QList<int>{2};
+    QTest::newRow("contains chinese") << "Name like '%三%'" << QList<int>{1};
+    QTest::newRow("contains ignores latin case") << "Name like '%bRIEN%'" << QList<int>{7};
+    QTest::newRow("contains not, empty text") << "Name not like '%a%'" << QList<int>{1, 2, 3, 5, 7};
     QTest::newRow("is null takes empty text") << "Name is null" << QList<int>{5, 6};
     QTest::newRow("not") << "not (Qty < 5)" << QList<int>{1, 3, 4, 6, 7};
     QTest::newRow("keywords any case") << "qty > 1 AND name LIKE '%e%' OR Id = 3"
@@ -542,4 +545,60 @@ void TstRecordSet::appendWhileSorted()
     QCOMPARE(rs.IdFld->AsInteger(), 50);
     QCOMPARE(inserted.size(), 1);
     QCOMPARE(inserted.first().first().toInt(), 5);
+}
+
+void TstRecordSet::sortFollowsChanges()
+{
+    OPEN_CLIENTS(db);
+    TTestClientSet rs;
+    rs.Open("select * from client order by Id");
+    TDataSet* ds = rs.DataSet();
+    const auto goTo = [&](int id) { ds->SetRecNo(int(Ids(rs).indexOf(id))); };
+    const auto change = [&](int id, TField* field, const QVariant& value) {
+        goTo(id);
+        ds->Edit();
+        field->SetValue(value);
+        ds->Post();
+    };
+    const auto sortAgain = [&](const QString& sort) {
+        rs.SetSort(QString());
+        rs.SetSort(sort);
+    };
+    rs.SetSort("Name");
+    QCOMPARE(Ids(rs), QList<int>({5, 6, 2, 3, 1, 4, 7}));
+    // A changed name takes its new place at the next sort, and in the filter's view.
+    change(1, rs.NameFld, QStringLiteral("阿三"));
+    ds->SetFilter("Qty >= 0");
+    QCOMPARE(Ids(rs), QList<int>({5, 6, 1, 2, 3, 4, 7}));
+    ds->SetFilter(QString());
+    sortAgain("Name");
+    QCOMPARE(Ids(rs), QList<int>({5, 6, 1, 2, 3, 4, 7}));
+    // A name emptied goes among the empty ones, in the statement's order.
+    change(2, rs.NameFld, QVariant());
+    sortAgain("Name");
+    QCOMPARE(Ids(rs), QList<int>({2, 5, 6, 1, 3, 4, 7}));
+    // A new row is placed by its name, and stays there when the view is rebuilt.
+    ds->Append();
+    rs.IdFld->SetValue(8);
+    rs.NameFld->SetValue(QStringLiteral("白八"));
+    ds->Post();
+    QCOMPARE(Ids(rs), QList<int>({2, 5, 6, 1, 8, 3, 4, 7}));
+    ds->SetFilter("Id > 0");
+    QCOMPARE(Ids(rs), QList<int>({2, 5, 6, 1, 8, 3, 4, 7}));
+    // A deleted row leaves the others in their order.
+    goTo(1);
+    ds->Delete();
+    ds->SetFilter("Id > 0");
+    QCOMPARE(Ids(rs), QList<int>({2, 5, 6, 8, 3, 4, 7}));
+    // Numbers follow their changes too; descending keeps equal rows in their order, empty last.
+    rs.SetSort("Qty DESC");
+    QCOMPARE(Ids(rs), QList<int>({3, 6, 4, 7, 2, 5, 8}));
+    change(5, rs.QtyFld, 100);
+    sortAgain("Qty DESC");
+    QCOMPARE(Ids(rs), QList<int>({5, 3, 6, 4, 7, 2, 8}));
+    // A reload drops whatever was kept for the earlier rows.
+    rs.Open("select * from client order by Id");
+    QCOMPARE(Ids(rs), QList<int>({3, 6, 1, 4, 7, 2, 5}));
+    rs.SetSort("Name");
+    QCOMPARE(Ids(rs), QList<int>({5, 6, 2, 3, 1, 4, 7}));
 }

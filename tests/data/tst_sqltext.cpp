@@ -1,13 +1,18 @@
 #include "tests.h"
 
+#include "data/collation.h"
+#include "data/column.h"
 #include "data/connectionstring.h"
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/datetimes.h"
 #include "data/rowfilter.h"
 #include "data/sqldialect.h"
 #include "testdb.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <climits>
 
 void TstSqlText::rewrite_data()
 {
@@ -274,4 +279,188 @@ void TstSqlText::messageHelpers()
     messages.answers << TMessageService::Ok;
     QVERIFY(ConfirmDelete("客户 张三"));
     QCOMPARE(messages.texts.last(), QString("\r您确定要删除 客户 张三 吗?\t\t"));
+}
+
+void TstSqlText::columnValuesSurviveStorage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariantList>("values");
+    const QDateTime noon(QDate(2006, 12, 25), QTime(12, 0));
+    QTest::newRow("integers past 32 bits") << int(TFieldKind::Integer)
+        << QVariantList{1, QVariant(), qlonglong(5000000000LL), -3, qlonglong(-5000000000LL)};
+    QTest::newRow("the smallest 32-bit integer") << int(TFieldKind::Integer)
+        << QVariantList{INT_MIN, 0, QVariant(), INT_MAX};
+    QTest::newRow("date-times to the second") << int(TFieldKind::DateTime)
+        << QVariantList{noon, QVariant(), QDateTime(QDate(2000, 1, 1), QTime(0, 0))};
+    QTest::newRow("date-times with milliseconds") << int(TFieldKind::DateTime)
+        << QVariantList{noon, noon.addMSecs(123), QVariant(), noon.addSecs(-1)};
+    QTest::newRow("date-times far from 2000") << int(TFieldKind::DateTime)
+        << QVariantList{noon, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), QDateTime(QDate(2100, 6, 1), QTime(8, 0))};
+    QTest::newRow("Booleans") << int(TFieldKind::Boolean) << QVariantList{true, QVariant(), false};
+    QTest::newRow("empty text is no missing text") << int(TFieldKind::String)
+        << QVariantList{QString(""), QVariant(), QStringLiteral("北京"), QString("")};
+    QTest::newRow("texts longer than a run holds") << int(TFieldKind::Memo)
+        << QVariantList{QString(5000, QLatin1Char('x')), QStringLiteral("短"), QString(999, QChar(0x4e2d))};
+    QTest::newRow("floats") << int(TFieldKind::Float) << QVariantList{1.5, QVariant(), -0.25};
+}
+
+void TstSqlText::columnValuesSurviveStorage()
+{
+    QFETCH(int, kind);
+    QFETCH(QVariantList, values);
+    // Appended as loaded, and set afterwards as an edit does, in either order of the values.
+    TColumn appended{TFieldKind(kind)}, set{TFieldKind(kind)};
+    for (const QVariant& v : values) {
+        appended.AppendVariant(v);
+        set.AppendNull();
+    }
+    for (int row = int(values.size()) - 1; row >= 0; --row)
+        set.Set(row, values[row]);
+    for (const TColumn* column : {&appended, &set}) {
+        QCOMPARE(column->Size(), int(values.size()));
+        for (int row = 0; row < int(values.size()); ++row) {
+            const QVariant expected = TColumn::Convert(values[row], TFieldKind(kind));
+            QCOMPARE(column->IsNull(row), !expected.isValid());
+            QCOMPARE(column->Value(row), expected);
+        }
+    }
+}
+
+void TstSqlText::editedTextsKeepTheirNeighbours()
+{
+    // Enough rows of mixed lengths to fill several blocks, so runs move to new blocks part-way.
+    TColumn column(TFieldKind::Memo);
+    QList<QVariant> expected;
+    QRandomGenerator rng(7);
+    for (int row = 0; row < 6000; ++row) {
+        QVariant v;
+        const int pick = int(rng.bounded(20u));
+        if (pick == 0)
+            v = QVariant();
+        else if (pick == 1)
+            v = QString(1000 + int(rng.bounded(3000u)), QLatin1Char('L'));
+        else if (pick == 2)
+            v = QString("");
+        else
+            v = QStringLiteral("第%1行").arg(row) + QString(int(rng.bounded(330u)), QChar(0x4e2d));
+        column.AppendVariant(v);
+        expected << v;
+    }
+    for (int row = 5; row < 6000; row += 97) {
+        const QVariant v = row % 3 == 0 ? QVariant() : QVariant(QStringLiteral("改%1").arg(row) + QString(row % 1500, QLatin1Char('e')));
+        column.Set(row, v);
+        expected[row] = v;
+    }
+    for (int row = 0; row < 6000; ++row) {
+        QCOMPARE(column.IsNull(row), expected[row].isNull());
+        QCOMPARE(column.Text(row), expected[row].toString());
+    }
+    QVERIFY(column.MemoryUsage() > 0);
+}
+
+void TstSqlText::largeSortsAndFilters()
+{
+    // Above the size at which sorting and filtering split the rows between two threads.
+    const int rows = 150000;
+    const QStringList names = QString("北京仪器厂 上海检测中心 广州研究所 alice Alice ALICE bob 长沙医院 重庆大学 "
+                                      "澄岚直销 O'Brien 阿尔法 zeta 张三 李四").split(' ');
+    TDataSet ds;
+    const int name = ds.AddField(TFieldKind::String, "Name", "Name", true, 50)->Index();
+    const int qty = ds.AddField(TFieldKind::Integer, "Qty", "Qty", true, 0)->Index();
+    ds.BeginLoad();
+    QRandomGenerator rng(20061225);
+    for (int row = 0; row < rows; ++row) {
+        const int pick = int(rng.bounded(40u));
+        if (pick == 0)
+            ds.LoadColumn(name).AppendNull();
+        else if (pick == 1)
+            ds.LoadColumn(name).AppendBytes("");
+        else if (pick == 2)
+            ds.LoadColumn(name).AppendBytes(QStringLiteral("客户%1").arg(row).toUtf8());
+        else
+            ds.LoadColumn(name).AppendBytes(names.at(pick % names.size()).toUtf8());
+        if (pick == 3)
+            ds.LoadColumn(qty).AppendNull();
+        else
+            ds.LoadColumn(qty).AppendInteger(qint64(rng.bounded(10u)) - 5);
+    }
+    ds.EndLoad(rows);
+
+    const auto compareName = [&](int a, int b) {
+        const QString x = ds.RowText(a, name), y = ds.RowText(b, name);
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() == y.isEmpty() ? 0 : (x.isEmpty() ? -1 : 1);
+        return ChineseCollator().compare(x, y);
+    };
+    const auto compareQty = [&](int a, int b) {
+        const bool na = ds.RowIsNull(a, qty), nb = ds.RowIsNull(b, qty);
+        if (na || nb)
+            return na == nb ? 0 : (na ? -1 : 1);
+        const qint64 x = ds.RowValue(a, qty).toLongLong(), y = ds.RowValue(b, qty).toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    };
+    // Every neighbour in order, equal rows in the order they were loaded.
+    const auto checkOrder = [&](const std::function<int(int, int)>& compare) {
+        for (int i = 1; i < ds.RecordCount(); ++i) {
+            const int a = ds.PhysicalRow(i - 1), b = ds.PhysicalRow(i);
+            const int c = compare(a, b);
+            if (c > 0 || (c == 0 && a > b))
+                QFAIL(qPrintable(QString("rows %1 and %2 (%3, %4) out of order at %5")
+                                     .arg(a).arg(b).arg(ds.RowText(a, name), ds.RowText(b, name)).arg(i)));
+        }
+    };
+    // A master link shows a tenth of the rows: their names are collated as they are, without
+    // keys for all rows.
+    TDataSet master;
+    master.AddField(TFieldKind::Integer, "Qty", "Qty", true, 0);
+    master.BeginLoad();
+    master.LoadColumn(0).AppendInteger(4);
+    master.EndLoad(1);
+    ds.SetMasterLink(&master, "Qty", "Qty");
+    ds.SetSort("Name");
+    QVERIFY(ds.RecordCount() > 1000 && ds.RecordCount() < rows / 5);
+    checkOrder(compareName);
+    ds.SetMasterLink(nullptr, QString(), QString());
+
+    ds.SetSort("Name");
+    QCOMPARE(ds.RecordCount(), rows);
+    checkOrder(compareName);
+    std::vector<int> byName(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        byName[size_t(i)] = ds.PhysicalRow(i);
+
+    ds.SetSort("Name DESC, Qty");
+    checkOrder([&](int a, int b) {
+        const int c = compareName(a, b);
+        return c ? -c : compareQty(a, b);
+    });
+    ds.SetSort("Qty DESC");
+    checkOrder([&](int a, int b) { return -compareQty(a, b); });
+
+    // The filter thins out the sorted rows without changing their order.
+    ds.SetSort("Name");
+    ds.SetFilter("Name like '%京%' or Name like '%LIC%'");
+    std::vector<int> expected;
+    for (int row : byName) {
+        const QString text = ds.RowText(row, name);
+        if (text.contains(QStringLiteral("京")) || text.contains(QLatin1String("lic"), Qt::CaseInsensitive))
+            expected.push_back(row);
+    }
+    QVERIFY(expected.size() > 10000);
+    QCOMPARE(ds.RecordCount(), int(expected.size()));
+    for (int i = 0; i < ds.RecordCount(); ++i)
+        QCOMPARE(ds.PhysicalRow(i), expected[size_t(i)]);
+    // Unsorted, the rows keep the order they were loaded in.
+    ds.SetSort(QString());
+    ds.SetFilter("Qty > 3");
+    int matches = 0, last = -1;
+    for (int i = 0; i < ds.RecordCount(); ++i) {
+        const int row = ds.PhysicalRow(i);
+        QVERIFY(row > last);
+        QVERIFY(ds.RowValue(row, qty).toInt() > 3);
+        last = row;
+    }
+    for (int row = 0; row < rows; ++row)
+        matches += !ds.RowIsNull(row, qty) && ds.RowValue(row, qty).toInt() > 3;
+    QCOMPARE(ds.RecordCount(), matches);
 }
