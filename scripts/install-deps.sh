@@ -9,7 +9,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-charts-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libgl-dev
-  libsqlite3-dev sqlite3 libpq-dev libxlsxwriter-dev zlib1g-dev unzip
+  libsqlite3-dev sqlite3 libpq-dev libxlsxwriter-dev zlib1g-dev libicu-dev unzip
   unixodbc tdsodbc freetds-bin
   postgresql
   xvfb xauth x11vnc qt6-translations-l10n adwaita-icon-theme
