@@ -5,7 +5,9 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,56 @@ void DrawFrame(QPainter& painter, const TDrawOp& op)
         painter.drawLine(r.topLeft(), r.topRight());
     if (sides & 8)
         painter.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void DrawShape(QPainter& painter, const TDrawOp& op, bool smooth)
+{
+    const QRectF r(op.x, op.y, op.w, op.h);
+    // Curves and slants need smoothing whatever the caller chose; a plain rectangle stays sharp.
+    painter.setRenderHint(QPainter::Antialiasing, smooth || op.shape != 0);
+    painter.setPen(PenOf(op, Qt::SquareCap));
+    painter.setBrush(qAlpha(op.fillColor) ? QBrush(ColorOf(op.fillColor)) : QBrush(Qt::NoBrush));
+    switch (op.shape) {
+    case 1: {
+        const double radius = std::min(r.width(), r.height()) / 8;
+        painter.drawRoundedRect(r, radius, radius);
+        break;
+    }
+    case 2:
+        painter.drawEllipse(r);
+        break;
+    case 3:
+        painter.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(),
+                                       r.bottomLeft()}));
+        break;
+    case 4:
+        painter.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()),
+                                       QPointF(r.right(), r.center().y()),
+                                       QPointF(r.center().x(), r.bottom()),
+                                       QPointF(r.left(), r.center().y())}));
+        break;
+    default:
+        painter.drawRect(r);
+        break;
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, smooth);
+}
+
+void DrawPicture(QPainter& painter, const TDrawOp& op, const QImage& image)
+{
+    const QRectF box(op.x, op.y, op.w, op.h);
+    const QRectF target = PictureRect(op, QSizeF(image.size()));
+    // Only a picture larger than its box needs cutting off; a clip path on every picture would
+    // weigh down a PDF.
+    if (box.contains(target)) {
+        painter.drawImage(target, image);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.drawImage(target, image);
+    painter.restore();
 }
 
 // Where the pieces of a justified line start: at each word after a space, or, for a line without
@@ -212,8 +264,10 @@ void DrawPage(QPainter& painter, const TPreparedReport& report, int pageIndex)
         case TDrawOp::Kind::Picture:
             if (op.picture >= 0 && size_t(op.picture) < report.pictures.size() &&
                 !report.pictures[size_t(op.picture)].isNull())
-                painter.drawImage(QRectF(op.x, op.y, op.w, op.h),
-                                  report.pictures[size_t(op.picture)]);
+                DrawPicture(painter, op, report.pictures[size_t(op.picture)]);
+            break;
+        case TDrawOp::Kind::Shape:
+            DrawShape(painter, op, smooth);
             break;
         case TDrawOp::Kind::Text: {
             // A text whose font went missing still prints, in the default font.

@@ -59,3 +59,17 @@ double TextBlockTop(const TDrawOp& op, double lineHeight, int lines)
         return op.y + op.h - total;
     return op.y;
 }
+
+QRectF PictureRect(const TDrawOp& op, const QSizeF& size)
+{
+    const QRectF box(op.x, op.y, op.w, op.h);
+    if (size.isEmpty())
+        return box;
+    if (!op.stretchPicture)
+        return QRectF(box.topLeft(), size);
+    if (!op.keepAspect)
+        return box;
+    const QSizeF fitted = size.scaled(box.size(), Qt::KeepAspectRatio);
+    return QRectF(box.x() + (box.width() - fitted.width()) / 2,
+                  box.y() + (box.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+}

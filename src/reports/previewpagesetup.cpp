@@ -129,19 +129,25 @@ TPaperChoice TPreviewPageSetupDlg::Choice() const
 
 bool TPreviewPageSetupDlg::CheckEntries()
 {
-    // Margins that meet leave no room for a band: the engine could never place one.
+    // Margins that meet leave no room for a band: the engine could never place one. The focus
+    // goes to the wider margin of the two, the one most likely mistyped; the entries stay.
     const TPaperChoice c = Choice();
-    const double across = (c.landscape ? c.heightMm : c.widthMm) - c.leftMm - c.rightMm;
-    const double down = (c.landscape ? c.widthMm : c.heightMm) - c.topMm - c.bottomMm;
-    if (across < MinPrintableMm) {
-        ShowInfo(QStringLiteral("左右边距太大，纸上没有可打印的地方了。"));
-        m_left->setFocus();
+    const double width = c.landscape ? c.heightMm : c.widthMm;
+    const double height = c.landscape ? c.widthMm : c.heightMm;
+    auto refuse = [](const QString& what, const QString& side, double paper, double first,
+                     double second, QDoubleSpinBox* wider) {
+        ShowInfo(QStringLiteral("%1边距共 %2 毫米，%3只有 %4 毫米，至少要留出 %5 毫米打印。")
+                     .arg(what, QString::number(first + second, 'f', 1), side,
+                          QString::number(paper, 'f', 1), QString::number(MinPrintableMm)));
+        wider->setFocus();
+        wider->selectAll();
         return false;
-    }
-    if (down < MinPrintableMm) {
-        ShowInfo(QStringLiteral("上下边距太大，纸上没有可打印的地方了。"));
-        m_top->setFocus();
-        return false;
-    }
+    };
+    if (width - c.leftMm - c.rightMm < MinPrintableMm)
+        return refuse(QStringLiteral("左右"), QStringLiteral("纸宽"), width, c.leftMm, c.rightMm,
+                      c.rightMm > c.leftMm ? m_right : m_left);
+    if (height - c.topMm - c.bottomMm < MinPrintableMm)
+        return refuse(QStringLiteral("上下"), QStringLiteral("纸高"), height, c.topMm, c.bottomMm,
+                      c.bottomMm > c.topMm ? m_bottom : m_top);
     return true;
 }

@@ -26,8 +26,8 @@
 namespace {
 
 constexpr double PxPerMm = 96.0 / 25.4;
-constexpr double GapX = 2; // a memo's inner margins, as the template format draws them
-constexpr double GapY = 1;
+using ObjectOps::GapX;
+using ObjectOps::GapY;
 
 double MmToPx(double mm) { return mm * PxPerMm; }
 
@@ -992,8 +992,7 @@ TBandLayout TReportEngine::TImpl::LayoutBand(TCompiledBand& band)
         l.height = d.height;
         if (d.kind == TObjectKind::Memo) {
             l.text = EvaluateMemo(o, band, &l.single);
-            l.lines = ReportMetrics::BreakLines(result.fonts[o.font], l.text,
-                                                std::max(1.0, d.width - 2 * GapX), d.wordWrap);
+            l.lines = ObjectOps::MemoLines(result.fonts[o.font], l.text, d);
             if (d.stretch)
                 l.height = std::max(d.height, l.lines.size() * o.lineHeight + 2 * GapY);
         }
@@ -1059,36 +1058,10 @@ void TReportEngine::TImpl::PlaceAt(TCompiledBand& band, const TBandLayout& layou
         case TObjectKind::Memo:
             EmitMemo(o, l, x, top);
             break;
-        case TObjectKind::Line: {
-            TDrawOp op;
-            op.kind = TDrawOp::Kind::Line;
-            op.x = float(x);
-            op.y = float(top);
-            op.w = float(d.width);
-            op.h = float(d.height);
-            op.penWidth = float(d.frame.width);
-            op.color = d.frame.color.rgba();
-            page.ops.push_back(op);
-            break;
-        }
-        case TObjectKind::Shape:
-            if (d.fill.isValid())
-                page.ops.push_back(FillOp(x, top, d.width, d.height, d.fill));
-            page.ops.push_back(FrameOp(x, top, d.width, d.height, d.frame, ftLeft | ftRight | ftTop | ftBottom));
-            break;
-        case TObjectKind::Picture: {
-            if (o.picture >= 0) {
-                TDrawOp op;
-                op.kind = TDrawOp::Kind::Picture;
-                op.x = float(x), op.y = float(top), op.w = float(d.width), op.h = float(d.height);
-                op.picture = o.picture;
-                page.ops.push_back(op);
-            }
-            if (d.frame.sides)
-                page.ops.push_back(FrameOp(x, top, d.width, d.height, d.frame, d.frame.sides));
-            break;
-        }
         case TObjectKind::Unknown:
+            break;
+        default:
+            ObjectOps::Append(page.ops, d, x, top, l.height, {}, 0, o.picture);
             break;
         }
     }
@@ -1148,61 +1121,153 @@ void TReportEngine::TImpl::EmitMemo(TCompiledObject& o, const TObjectLayout& l, 
 {
     const TReportObject& d = *o.def;
     TPreparedPage& page = result.pages.back();
-    const QStringList& lines = l.lines;
+    const size_t first = page.ops.size();
+    ObjectOps::Append(page.ops, d, x, y, l.height, l.lines, o.font, -1);
     const QVariant& single = l.single;
-    const double height = l.height;
-    if (d.fill.isValid())
-        page.ops.push_back(FillOp(x, y, d.width, height, d.fill));
-    if (!lines.isEmpty()) {
-        TDrawOp op;
-        op.kind = TDrawOp::Kind::Text;
-        op.x = float(x + GapX);
-        op.y = float(y + GapY);
-        op.w = float(std::max(0.0, d.width - 2 * GapX));
-        op.h = float(std::max(0.0, height - 2 * GapY));
-        op.text = lines.join(QLatin1Char('\n'));
-        op.font = o.font;
-        op.hAlign = quint8(d.hAlign);
-        op.vAlign = quint8(d.vAlign);
-        op.color = d.font.color.rgba();
-        if (single.isValid() && !single.isNull()) {
-            const QString excel = DisplayFormat::ExcelFormat(d.format);
-            switch (single.typeId()) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Double:
-            case QMetaType::Float:
-                op.valueKind = TDrawOp::Value::Number;
-                op.number = single.toDouble();
-                if (!excel.isEmpty())
-                    op.numberFormat = result.NumberFormatIndex(excel);
-                break;
-            case QMetaType::QDate:
-            case QMetaType::QDateTime: {
-                const QDateTime dt = single.typeId() == QMetaType::QDate
-                                         ? QDateTime(single.toDate(), QTime(0, 0))
-                                         : single.toDateTime();
-                if (dt.isValid()) {
-                    op.valueKind = TDrawOp::Value::DateTime;
-                    op.number = SerialDays(dt);
-                    op.numberFormat = result.NumberFormatIndex(
-                        excel.isEmpty() ? (dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-mm-dd")
-                                                                    : QStringLiteral("yyyy-mm-dd hh:mm:ss"))
-                                        : excel);
-                }
-                break;
+    if (!single.isValid() || single.isNull())
+        return;
+    // The workbook export takes a memo of one value as that value, numbers and dates typed.
+    for (size_t i = first; i < page.ops.size(); ++i) {
+        TDrawOp& op = page.ops[i];
+        if (op.kind != TDrawOp::Kind::Text)
+            continue;
+        const QString excel = DisplayFormat::ExcelFormat(d.format);
+        switch (single.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            op.valueKind = TDrawOp::Value::Number;
+            op.number = single.toDouble();
+            if (!excel.isEmpty())
+                op.numberFormat = result.NumberFormatIndex(excel);
+            break;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QDateTime dt = single.typeId() == QMetaType::QDate
+                                     ? QDateTime(single.toDate(), QTime(0, 0))
+                                     : single.toDateTime();
+            if (dt.isValid()) {
+                op.valueKind = TDrawOp::Value::DateTime;
+                op.number = SerialDays(dt);
+                op.numberFormat = result.NumberFormatIndex(
+                    excel.isEmpty() ? (dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-mm-dd")
+                                                                : QStringLiteral("yyyy-mm-dd hh:mm:ss"))
+                                    : excel);
             }
-            default:
-                break;
-            }
+            break;
         }
-        page.ops.push_back(std::move(op));
+        default:
+            break;
+        }
     }
-    if (d.frame.sides)
-        page.ops.push_back(FrameOp(x, y, d.width, height, d.frame, d.frame.sides));
 }
+
+// --------------------------------------------------------------------------------------------
+// One object's operations
+
+namespace ObjectOps {
+
+QStringList MemoLines(const QFont& font, const QString& text, const TReportObject& memo)
+{
+    return ReportMetrics::BreakLines(font, text, std::max(1.0, memo.width - 2 * GapX),
+                                     memo.wordWrap);
+}
+
+void Append(std::vector<TDrawOp>& ops, const TReportObject& d, double x, double y, double height,
+            const QStringList& lines, quint16 font, int picture)
+{
+    switch (d.kind) {
+    case TObjectKind::Memo:
+        if (d.fill.isValid())
+            ops.push_back(FillOp(x, y, d.width, height, d.fill));
+        if (!lines.isEmpty()) {
+            TDrawOp op;
+            op.kind = TDrawOp::Kind::Text;
+            op.x = float(x + GapX);
+            op.y = float(y + GapY);
+            op.w = float(std::max(0.0, d.width - 2 * GapX));
+            op.h = float(std::max(0.0, height - 2 * GapY));
+            op.text = lines.join(QLatin1Char('\n'));
+            op.font = font;
+            op.hAlign = quint8(d.hAlign);
+            op.vAlign = quint8(d.vAlign);
+            op.color = d.font.color.rgba();
+            ops.push_back(std::move(op));
+        }
+        if (d.frame.sides)
+            ops.push_back(FrameOp(x, y, d.width, height, d.frame, d.frame.sides));
+        break;
+    case TObjectKind::Line: {
+        TDrawOp op;
+        op.kind = TDrawOp::Kind::Line;
+        op.x = float(x);
+        op.y = float(y);
+        // A line that is not diagonal runs along its longer side: stretched by its handles in
+        // the designer it may have gained a little of the other.
+        const bool across = d.diagonal || d.width == 0 || height == 0;
+        const bool horizontal = std::abs(d.width) >= std::abs(height);
+        op.w = float(across || horizontal ? d.width : 0);
+        op.h = float(across || !horizontal ? height : 0);
+        op.penWidth = float(d.frame.width);
+        op.color = d.frame.color.rgba();
+        ops.push_back(op);
+        break;
+    }
+    case TObjectKind::Shape: {
+        TDrawOp op;
+        op.kind = TDrawOp::Kind::Shape;
+        op.x = float(x), op.y = float(y), op.w = float(d.width), op.h = float(height);
+        op.shape = quint8(std::clamp(d.shape, 0, 4));
+        op.penWidth = float(d.frame.width);
+        op.color = d.frame.color.rgba();
+        op.fillColor = d.fill.isValid() ? d.fill.rgba() : 0;
+        ops.push_back(op);
+        break;
+    }
+    case TObjectKind::Picture:
+        if (picture >= 0) {
+            TDrawOp op;
+            op.kind = TDrawOp::Kind::Picture;
+            op.x = float(x), op.y = float(y), op.w = float(d.width), op.h = float(height);
+            op.picture = picture;
+            op.stretchPicture = d.stretchPicture;
+            op.keepAspect = d.keepAspectRatio;
+            ops.push_back(op);
+        }
+        if (d.frame.sides)
+            ops.push_back(FrameOp(x, y, d.width, height, d.frame, d.frame.sides));
+        break;
+    case TObjectKind::Unknown:
+        break;
+    }
+}
+
+TPreparedReport Alone(const TReportObject& object, const QString& text)
+{
+    TPreparedReport report;
+    TPreparedPage page;
+    QStringList lines;
+    quint16 font = 0;
+    if (object.kind == TObjectKind::Memo) {
+        const QFont f = FontMap::ReportFont(object.font);
+        font = report.FontIndex(f);
+        lines = MemoLines(f, text, object);
+    }
+    int picture = -1;
+    if (object.kind == TObjectKind::Picture && !object.picture.isNull()) {
+        picture = int(report.pictures.size());
+        report.pictures.push_back(object.picture);
+    }
+    Append(page.ops, object, 0, 0, object.height, lines, font, picture);
+    report.pages.push_back(std::move(page));
+    report.complete = true;
+    return report;
+}
+
+} // namespace ObjectOps
 
 // --------------------------------------------------------------------------------------------
 

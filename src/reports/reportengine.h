@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+class QFont;
 class TDataSet;
 class TReportTemplate;
+struct TReportObject;
 
 // A data set handed to a report under a name ("d", "c", "l"). The engine reads its rows in the
 // order shown without moving its current row, so a grid over the same rows is not disturbed.
@@ -31,6 +33,28 @@ struct TReportData
     QString masterField;  // in the master
     QString detailField;  // in this data set
 };
+
+// The drawing operations of one object. The engine's pages and the designer's canvas both draw
+// an object through these, so what is designed is what prints.
+namespace ObjectOps {
+
+// A memo's inner margins: its text stands this far in from its frame.
+inline constexpr double GapX = 2;
+inline constexpr double GapY = 1;
+
+// The lines `text` breaks into between `memo`'s margins, in `font`.
+QStringList MemoLines(const QFont& font, const QString& text, const TReportObject& memo);
+// Appends the operations of `object` with its top-left corner at (x, y), `height` tall (a memo
+// grown with its text or to its band is taller than designed): a memo's fill, its `lines` (from
+// MemoLines) in the report's font `font`, its frame; a line; a shape; a picture, the report's
+// picture `picture` (-1 for none), and its frame.
+void Append(std::vector<TDrawOp>& ops, const TReportObject& object, double x, double y,
+            double height, const QStringList& lines, quint16 font, int picture);
+// `object` alone on a page, from (0, 0) at its own size, a memo showing `text` as it stands
+// (expressions unevaluated): what a designer draws of it.
+TPreparedReport Alone(const TReportObject& object, const QString& text);
+
+} // namespace ObjectOps
 
 // Prepares a template over data sets and variables into pages. Preparation runs in steps on the
 // caller's thread, so a preview can show the first page at once and keep the window responsive;

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSaveFile>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -66,6 +67,11 @@ void AppendProperty(QByteArray& out, const char* name, qint64 value)
     out += "}}";
 }
 
+bool IsFilledRectangle(const TDrawOp& op)
+{
+    return op.kind == TDrawOp::Kind::Shape && op.shape == 0 && qAlpha(op.fillColor) != 0;
+}
+
 class TRtfDocument
 {
 public:
@@ -108,9 +114,13 @@ void TRtfDocument::Collect()
         m_families.append(QFont().family());
     for (const TPreparedPage& page : m_report.pages) {
         for (const TDrawOp& op : page.ops) {
-            if (op.kind != TDrawOp::Kind::Text && op.kind != TDrawOp::Kind::Fill)
+            QRgb rgb;
+            if (op.kind == TDrawOp::Kind::Text || op.kind == TDrawOp::Kind::Fill)
+                rgb = op.color & 0xffffff;
+            else if (IsFilledRectangle(op)) // its fill goes under texts as a fill does
+                rgb = op.fillColor & 0xffffff;
+            else
                 continue;
-            const QRgb rgb = op.color & 0xffffff;
             if (!m_colors.contains(rgb)) {
                 m_colorOrder.push_back(rgb);
                 m_colors.insert(rgb, int(m_colorOrder.size()));
@@ -214,21 +224,38 @@ void TRtfDocument::AppendPicture(QByteArray& out, const TDrawOp& op) const
 {
     if (op.picture < 0 || size_t(op.picture) >= m_report.pictures.size())
         return;
-    const QImage& image = m_report.pictures[size_t(op.picture)];
-    if (image.isNull() || op.w <= 0 || op.h <= 0)
+    const QImage& stored = m_report.pictures[size_t(op.picture)];
+    if (stored.isNull() || op.w <= 0 || op.h <= 0)
         return;
+    // The frame holds the picture where the page draws it; a picture cut off at its box is
+    // cut off here too, as the frame cannot clip.
+    const QRectF box(op.x, op.y, op.w, op.h);
+    const QRectF target = PictureRect(op, QSizeF(stored.size()));
+    const QRectF shown = target.intersected(box);
+    if (shown.width() <= 0 || shown.height() <= 0)
+        return;
+    QImage image = stored;
+    if (shown != target) {
+        const double sx = stored.width() / target.width(), sy = stored.height() / target.height();
+        image = stored.copy(QRectF((shown.x() - target.x()) * sx, (shown.y() - target.y()) * sy,
+                                   shown.width() * sx, shown.height() * sy)
+                                .toAlignedRect()
+                                .intersected(stored.rect()));
+        if (image.isNull())
+            return;
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
         return;
-    out += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(Twips(op.x)) + "\\posy" +
-           QByteArray::number(Twips(op.y)) + "\\absw" + QByteArray::number(Twips(op.w)) +
-           "\\absh-" + QByteArray::number(Twips(op.h)) +
+    out += "{\\pard\\plain\\pvpg\\phpg\\posx" + QByteArray::number(Twips(shown.x())) + "\\posy" +
+           QByteArray::number(Twips(shown.y())) + "\\absw" + QByteArray::number(Twips(shown.width())) +
+           "\\absh-" + QByteArray::number(Twips(shown.height())) +
            "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0\\sb0\\sa0\\fs2 {\\pict\\pngblip\\picw" +
            QByteArray::number(image.width()) + "\\pich" + QByteArray::number(image.height()) +
-           "\\picwgoal" + QByteArray::number(Twips(op.w)) + "\\pichgoal" +
-           QByteArray::number(Twips(op.h)) + '\n';
+           "\\picwgoal" + QByteArray::number(Twips(shown.width())) + "\\pichgoal" +
+           QByteArray::number(Twips(shown.height())) + '\n';
     const QByteArray hex = png.toHex();
     for (qsizetype at = 0; at < hex.size(); at += 128) {
         out += hex.mid(at, 128);
@@ -256,12 +283,18 @@ void TRtfDocument::AppendShapeBox(QByteArray& out, int type, double x1, double y
         AppendProperty(out, "fFlipH", 1);
     if (flipV)
         AppendProperty(out, "fFlipV", 1);
-    if (op.kind == TDrawOp::Kind::Fill) {
+    const bool filled = op.kind == TDrawOp::Kind::Fill ||
+                        (op.kind == TDrawOp::Kind::Shape && qAlpha(op.fillColor) != 0);
+    if (filled) {
         AppendProperty(out, "fFilled", 1);
-        AppendProperty(out, "fillColor", ShapeColor(op.color));
-        AppendProperty(out, "fLine", 0);
+        AppendProperty(out, "fillColor", ShapeColor(op.kind == TDrawOp::Kind::Fill ? op.color
+                                                                                  : op.fillColor));
     } else {
         AppendProperty(out, "fFilled", 0);
+    }
+    if (op.kind == TDrawOp::Kind::Fill) {
+        AppendProperty(out, "fLine", 0);
+    } else {
         AppendProperty(out, "fLine", 1);
         AppendProperty(out, "lineColor", ShapeColor(op.color));
         // The thinnest line a word processor keeps visible stands in for a hairline.
@@ -306,6 +339,15 @@ void TRtfDocument::AppendShape(QByteArray& out, const TDrawOp& op)
             AppendShapeBox(out, line, l, b, r, b, op, false, false);
         break;
     }
+    case TDrawOp::Kind::Shape: {
+        // The word processor's own shapes, by their numbers: rectangle, rounded rectangle,
+        // ellipse, isosceles triangle (apex at the top centre), diamond.
+        static const int types[] = {1, 2, 3, 5, 4};
+        if (op.w > 0 && op.h > 0)
+            AppendShapeBox(out, types[op.shape < 5 ? op.shape : 0], op.x, op.y, op.x + op.w,
+                           op.y + op.h, op, false, false);
+        break;
+    }
     default:
         break;
     }
@@ -327,6 +369,7 @@ QByteArray TRtfDocument::Page(int index)
     out += '\n';
     QByteArray shapes;
     std::vector<const TDrawOp*> fills; // the fills drawn so far, under the texts that follow
+    std::deque<TDrawOp> shapeFills;    // filled rectangles as fills, where `fills` points
     for (const TDrawOp& op : page.ops) {
         switch (op.kind) {
         case TDrawOp::Kind::Text:
@@ -338,6 +381,15 @@ QByteArray TRtfDocument::Page(int index)
             break;
         case TDrawOp::Kind::Picture:
             AppendPicture(out, op);
+            break;
+        case TDrawOp::Kind::Shape:
+            if (IsFilledRectangle(op)) {
+                TDrawOp& fill = shapeFills.emplace_back(op);
+                fill.kind = TDrawOp::Kind::Fill;
+                fill.color = op.fillColor;
+                fills.push_back(&fill);
+            }
+            AppendShape(shapes, op);
             break;
         default:
             AppendShape(shapes, op);

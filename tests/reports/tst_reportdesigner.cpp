@@ -13,11 +13,14 @@
 #include "reports/designer/expressioneditor.h"
 #include "reports/designer/objectinspector.h"
 #include "reports/previewpagesetup.h"
+#include "reports/reportengine.h"
 #include "reports/reportpreviewfrm.h"
 #include "reports/reporttemplate.h"
 #include "widgets/modal.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QGraphicsSceneMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,6 +168,55 @@ void Drag(QGraphicsScene& scene, const QPointF& from, const QPointF& to)
     SendMouse(scene, QEvent::GraphicsSceneMouseRelease, to, from);
 }
 
+// A picture as a template stores it: the hex of its file.
+QString PngHex(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(png.toHex().toUpper());
+}
+
+QImage Solid(int w, int h, Qt::GlobalColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A template of one report title holding `object`; the title starts at the page's corner less
+// the 10 mm margins.
+QByteArray OneObject(const QString& object)
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="3.19"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10"><TfrxReportTitle Name="ReportTitle1" Height="160" Top="0" Width="718">%1</TfrxReportTitle></TfrxReportPage></TfrxReport>)")
+        .arg(object)
+        .toUtf8();
+}
+
+void SendViewMouse(QWidget* viewport, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons,
+                   Qt::KeyboardModifiers keys)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, keys);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// Every id the canvas calls selected is on the canvas and in the model, and drawn selected.
+bool SelectionIsSound(TDesigner& d)
+{
+    for (TDesignId id : d.Scene().Selection()) {
+        QGraphicsItem* item = d.Scene().ObjectItem(id);
+        if (!item)
+            item = d.Scene().BandItem(id);
+        const bool inModel = d.Doc().Object(id) || d.Doc().Band(id);
+        if (!item || !inModel || !item->isSelected())
+            return false;
+    }
+    return d.Scene().selectedItems().size() == d.Scene().Selection().size();
+}
+
 } // namespace
 
 class ReportDesignerTest : public QObject
@@ -188,6 +241,16 @@ private slots:
     void closingAsks();
     void filesOpenAndSaveAs();
     void pageSetupTurnsThePaper();
+    void canvasDrawsWhatPrints_data();
+    void canvasDrawsWhatPrints();
+    void menuCommandsShowTheirErrors();
+    void shiftAddsToTheSelection();
+    void openedTemplateBringsItsVariables();
+    void cutAndPasteThroughTheClipboard();
+    void insertedPictureIsStored();
+    void undoAndRedoKeepTheSelectionSound_data();
+    void undoAndRedoKeepTheSelectionSound();
+    void savedBytesLoadAndSaveAlike();
 };
 
 void ReportDesignerTest::cleanup()
@@ -733,6 +796,380 @@ void ReportDesignerTest::pageSetupTurnsThePaper()
     d.Undo();
     QVERIFY(!d.Doc().Page().landscape);
     QCOMPARE(d.Scene().PaperRect().width(), width);
+}
+
+void ReportDesignerTest::canvasDrawsWhatPrints_data()
+{
+    QTest::addColumn<QString>("object");
+    const QString memo = QStringLiteral(
+        R"(<TfrxMemoView Name="M" Left="30" Top="12" Width="90" Height="40" Font.Name="Arial" Font.Height="-13" Frame.Typ="15" Frame.Width="2" Color="clYellow" HAlign="haRight" Text="a text long enough to wrap"/>)");
+    QTest::newRow("memo") << memo;
+    QTest::newRow("line") << QStringLiteral(R"(<TfrxLineView Name="L" Left="10" Top="20" Width="200" Height="0" Frame.Width="3"/>)");
+    QTest::newRow("diagonal line") << QStringLiteral(R"(<TfrxLineView Name="L" Left="10" Top="20" Width="200" Height="50" Diagonal="True"/>)");
+    const char* shapes[] = {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle", "skDiamond"};
+    for (const char* shape : shapes)
+        QTest::newRow(shape) << QStringLiteral(R"(<TfrxShapeView Name="S" Left="40" Top="8" Width="120" Height="60" Shape="%1" Fill.BackColor="clRed" Frame.Color="clBlue" Frame.Width="2"/>)")
+                                    .arg(QLatin1String(shape));
+    const QString picture = PngHex(Solid(40, 20, Qt::blue));
+    QTest::newRow("picture kept in aspect, framed")
+        << QStringLiteral(R"(<TfrxPictureView Name="P" Left="5" Top="5" Width="100" Height="100" Frame.Typ="15" Picture.PropData="%1"/>)").arg(picture);
+    QTest::newRow("picture at its own size")
+        << QStringLiteral(R"(<TfrxPictureView Name="P" Left="5" Top="5" Width="30" Height="100" Stretched="False" Picture.PropData="%1"/>)").arg(picture);
+}
+
+void ReportDesignerTest::canvasDrawsWhatPrints()
+{
+    QFETCH(QString, object);
+    const QByteArray xml = OneObject(object);
+    const TReportTemplate printed = TReportTemplate::Load(xml);
+    TReportEngine engine(printed, {}, {}, QStringLiteral("t"));
+    engine.PrepareAll();
+    const TPreparedReport& page = engine.Result();
+    QCOMPARE(page.PageCount(), 1);
+
+    TDesigner d(xml);
+    const TReportObject& o = d.Doc().Page().bands.front().objects.front();
+    const TPreparedReport& canvas = d.Scene().ObjectItem(o.designId)->Ops();
+    // The page has the object where the margins and its place on the band put it.
+    const double dx = 10 * 96 / 25.4 + o.left, dy = 10 * 96 / 25.4 + o.top;
+    const std::vector<TDrawOp>& want = page.pages.front().ops;
+    const std::vector<TDrawOp>& got = canvas.pages.front().ops;
+    QVERIFY(!want.empty());
+    QCOMPARE(got.size(), want.size());
+    auto near = [](double a, double b) { return std::abs(a - b) < 1e-3; };
+    for (size_t i = 0; i < want.size(); ++i) {
+        const TDrawOp& w = want[i];
+        const TDrawOp& g = got[i];
+        QCOMPARE(int(g.kind), int(w.kind));
+        QVERIFY2(near(g.x + dx, w.x) && near(g.y + dy, w.y) && near(g.w, w.w) && near(g.h, w.h),
+                 qPrintable(QStringLiteral("op %1").arg(i)));
+        QCOMPARE(g.text, w.text);
+        QCOMPARE(g.hAlign, w.hAlign);
+        QCOMPARE(g.vAlign, w.vAlign);
+        QCOMPARE(g.color, w.color);
+        QCOMPARE(g.penWidth, w.penWidth);
+        QCOMPARE(g.sides, w.sides);
+        QCOMPARE(g.shape, w.shape);
+        QCOMPARE(g.fillColor, w.fillColor);
+        QCOMPARE(g.stretchPicture, w.stretchPicture);
+        QCOMPARE(g.keepAspect, w.keepAspect);
+        if (w.kind == TDrawOp::Kind::Text)
+            QCOMPARE(canvas.fonts[g.font], page.fonts[w.font]);
+        if (w.kind == TDrawOp::Kind::Picture)
+            QCOMPARE(canvas.pictures[size_t(g.picture)], page.pictures[size_t(w.picture)]);
+    }
+}
+
+void ReportDesignerTest::menuCommandsShowTheirErrors()
+{
+    TFakeMessages messages;
+    {
+        TDesigner d;
+        QVERIFY(!d.frm.Action(QStringLiteral("actNew"))->isEnabled());
+        // Refused bands, from the menu as the user picks them: a message, nothing added.
+        const int bands = int(d.Doc().Page().bands.size());
+        QMenu* menu = d.frm.findChild<QMenu*>(QStringLiteral("mnuBands"));
+        QVERIFY(menu);
+        auto band = [&](TBandKind kind) {
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() == QStringLiteral("actBand%1").arg(int(kind)))
+                    return a;
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        band(TBandKind::PageFooter)->trigger(); // the template has one
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(int(d.Doc().Page().bands.size()), bands);
+        TDesigner empty(QByteArray{});
+        QMenu* emptyMenu = empty.frm.findChild<QMenu*>(QStringLiteral("mnuBands"));
+        for (QAction* a : emptyMenu->actions()) {
+            if (a->objectName() == QStringLiteral("actBand%1").arg(int(TBandKind::DetailData)))
+                a->trigger();
+        }
+        QCOMPARE(messages.texts.size(), 2);
+        QVERIFY(empty.Doc().Page().bands.empty());
+    }
+
+    // Margins wider than the paper: the dialog itself refuses them, the focus on the wider one.
+    TDesigner d;
+    messages.texts.clear();
+    QWidget* focused = nullptr;
+    SetModalHook([&](QDialog* dialog) {
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtLeftMargin"))->setValue(20);
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtRightMargin"))->setValue(195);
+        dialog->accept();
+        focused = dialog->focusWidget();
+        return dialog->result();
+    });
+    d.frm.Action(QStringLiteral("actPageSetup"))->trigger();
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.front().contains(QStringLiteral("左右边距")), qPrintable(messages.texts.front()));
+    QVERIFY(focused);
+    QCOMPARE(focused->objectName(), QStringLiteral("edtRightMargin"));
+    QCOMPARE(d.Doc().Page().rightMarginMm, 10.0);
+
+    // Past the dialog, the document's refusal brings the dialog back with what was typed.
+    messages.texts.clear();
+    QList<double> shownLeft;
+    SetModalHook([&](QDialog* dialog) {
+        auto* left = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtLeftMargin"));
+        shownLeft << left->value();
+        if (shownLeft.size() > 1)
+            return int(QDialog::Rejected);
+        left->setValue(150);
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtRightMargin"))->setValue(150);
+        return int(QDialog::Accepted); // as if the dialog had let them through
+    });
+    d.frm.Action(QStringLiteral("actPageSetup"))->trigger();
+    QCOMPARE(messages.texts.size(), 1);
+    QCOMPARE(shownLeft, (QList<double>{10, 150}));
+    QCOMPARE(d.Doc().Page().leftMarginMm, 10.0);
+    QVERIFY(!d.Doc().Modified());
+}
+
+void ReportDesignerTest::shiftAddsToTheSelection()
+{
+    TFakeMessages messages;
+    TDesigner d;
+    TDesignScene& scene = d.Scene();
+    const TDesignId title = d.ObjectNamed(QStringLiteral("Memo1"));
+    const TDesignId name = d.ObjectNamed(QStringLiteral("Memo2"));
+    const TDesignId qty = d.ObjectNamed(QStringLiteral("Memo3"));
+
+    // Shift+click puts an object in and takes it out again.
+    scene.SetSelection({title});
+    auto shiftClick = [&](TDesignId id) {
+        const QPointF at = scene.ObjectItem(id)->mapToScene(QPointF(10, 10));
+        for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setScenePos(at);
+            event.setButtonDownScenePos(Qt::LeftButton, at);
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            event.setModifiers(Qt::ShiftModifier);
+            QApplication::sendEvent(&scene, &event);
+        }
+    };
+    shiftClick(name);
+    QCOMPARE(scene.Selection(), (QList<TDesignId>{title, name}));
+    shiftClick(name);
+    QCOMPARE(scene.Selection(), QList<TDesignId>{title});
+
+    // A rubber band drawn with Shift round the quantity keeps the title; without, replaces it.
+    TDesignView* view = d.frm.View();
+    QWidget* viewport = view->viewport();
+    const QRectF band = scene.BandArea(d.BandNamed(QStringLiteral("MasterData1")));
+    const QRectF item = scene.ObjectItem(qty)->sceneBoundingRect();
+    view->ensureVisible(item);
+    for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers()}) {
+        // Clear of the band's lower edge, which a band is grabbed by.
+        const QPoint a = view->mapFromScene(QPointF(item.left() - 6, band.top() + 6));
+        const QPoint b = view->mapFromScene(QPointF(item.right() + 6, band.bottom() - 8));
+        SendViewMouse(viewport, QEvent::MouseButtonPress, a, Qt::LeftButton, keys);
+        SendViewMouse(viewport, QEvent::MouseMove, (a + b) / 2, Qt::LeftButton, keys);
+        SendViewMouse(viewport, QEvent::MouseMove, b, Qt::LeftButton, keys);
+        SendViewMouse(viewport, QEvent::MouseButtonRelease, b, Qt::NoButton, keys);
+        if (keys)
+            QCOMPARE(scene.Selection(), (QList<TDesignId>{title, qty}));
+        else
+            QCOMPARE(scene.Selection(), QList<TDesignId>{qty});
+    }
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::openedTemplateBringsItsVariables()
+{
+    TFakeMessages messages;
+    QTemporaryDir dir;
+    auto withVariable = [](const char* name) {
+        QByteArray xml = Template();
+        xml.replace("<TfrxReportPage", QByteArray("<Variables><item Name=\"") + name +
+                                            "\" Value=\"1\"/></Variables><TfrxReportPage");
+        return xml;
+    };
+    TDesigner d(withVariable("u_Old"));
+    QVERIFY(d.frm.Tree()->FindText(QStringLiteral("[u_Old]")));
+    const QString path = dir.filePath(QStringLiteral("other.fr3"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(withVariable("u_New"));
+    file.close();
+    SetOpenFileHook([&](const QString&) { return path; });
+    QVERIFY(d.frm.OpenFile());
+    QVERIFY(!d.frm.Tree()->FindText(QStringLiteral("[u_Old]")));
+    QVERIFY(d.frm.Tree()->FindText(QStringLiteral("[u_New]")));
+    // The caller's variables stay.
+    QVERIFY(d.frm.Tree()->FindText(QStringLiteral("[u_Company]")));
+
+    // The inspector's expression editor offers the same.
+    d.Scene().SetSelection({d.ObjectNamed(QStringLiteral("Memo1"))});
+    bool offered = false, stale = true;
+    SetModalHook([&](QDialog* dialog) {
+        if (auto* tree = dialog->findChild<TDataTree*>()) {
+            offered = tree->FindText(QStringLiteral("[u_New]")) != nullptr;
+            stale = tree->FindText(QStringLiteral("[u_Old]")) != nullptr;
+        }
+        return int(QDialog::Rejected);
+    });
+    d.frm.Inspector()->EditText();
+    QVERIFY(offered);
+    QVERIFY(!stale);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::cutAndPasteThroughTheClipboard()
+{
+    TFakeMessages messages;
+    TDesigner d;
+    const TDesignId id = d.ObjectNamed(QStringLiteral("Memo3"));
+    const TReportObject before = *d.Doc().Object(id);
+    d.Scene().SetSelection({id});
+    d.frm.Action(QStringLiteral("actCut"))->trigger();
+    QVERIFY(!d.ObjectNamed(QStringLiteral("Memo3")));
+    QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(TDesignDocument::ClipboardMimeType()));
+    QVERIFY(d.Scene().Selection().isEmpty());
+
+    // Pasted onto the selected band: the same object, a grid step further on, and selected.
+    d.Scene().SetSelection({d.BandNamed(QStringLiteral("PageFooter1"))});
+    QVERIFY(d.frm.Action(QStringLiteral("actPaste"))->isEnabled());
+    d.frm.Action(QStringLiteral("actPaste"))->trigger();
+    const QList<TDesignId> pasted = d.Scene().SelectedObjects();
+    QCOMPARE(pasted.size(), 1);
+    const TReportObject* after = d.Doc().Object(pasted.front());
+    QCOMPARE(after->text, before.text);
+    QCOMPARE(QSizeF(after->width, after->height), QSizeF(before.width, before.height));
+    QCOMPARE(d.Doc().Band(d.Doc().BandOfObject(pasted.front()))->name, QStringLiteral("PageFooter1"));
+    QVERIFY(d.Scene().ObjectItem(pasted.front()));
+
+    // A second paste takes a fresh name.
+    d.frm.Action(QStringLiteral("actPaste"))->trigger();
+    const QList<TDesignId> again = d.Scene().SelectedObjects();
+    QCOMPARE(again.size(), 1);
+    QVERIFY(d.Doc().Object(again.front())->name != after->name);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::insertedPictureIsStored()
+{
+    TFakeMessages messages;
+    QTemporaryDir dir;
+    QImage picture(24, 12, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 12; ++y)
+            picture.setPixelColor(x, y, QColor(200, 30, 40));
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QVERIFY(picture.save(path));
+    QString filter;
+    SetOpenFileHook([&](const QString& f) {
+        filter = f;
+        return path;
+    });
+    TDesigner d;
+    d.Scene().SetSelection({d.BandNamed(QStringLiteral("ReportTitle1"))});
+    QVERIFY(d.frm.InsertPicture());
+    QVERIFY(filter.contains(QStringLiteral("*.png")));
+    const QList<TDesignId> ids = d.Scene().SelectedObjects();
+    QCOMPARE(ids.size(), 1);
+    const TReportObject* o = d.Doc().Object(ids.front());
+    QCOMPARE(o->kind, TObjectKind::Picture);
+    QCOMPARE(QSizeF(o->width, o->height), QSizeF(24, 12));
+    QCOMPARE(d.Doc().Band(d.Doc().BandOfObject(ids.front()))->name, QStringLiteral("ReportTitle1"));
+
+    const TReportTemplate stored = TReportTemplate::Load(d.Doc().Report().Save());
+    const TReportObject* found = nullptr;
+    for (const TReportBand& b : stored.pages.front().bands)
+        for (const TReportObject& s : b.objects)
+            if (s.name == o->name)
+                found = &s;
+    QVERIFY(found);
+    QCOMPARE(found->kind, TObjectKind::Picture);
+    QCOMPARE(found->picture.convertToFormat(QImage::Format_ARGB32), picture);
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::undoAndRedoKeepTheSelectionSound_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("band added") << "add";
+    QTest::newRow("band removed") << "remove";
+    QTest::newRow("band moved") << "move";
+}
+
+void ReportDesignerTest::undoAndRedoKeepTheSelectionSound()
+{
+    QFETCH(QString, change);
+    TFakeMessages messages;
+    TDesigner d;
+    TDesignScene& scene = d.Scene();
+    QAction* undo = d.frm.Action(QStringLiteral("actUndo"));
+    QAction* redo = d.frm.Action(QStringLiteral("actRedo"));
+    TDesignId object = 0;
+    if (change == QLatin1String("add")) {
+        d.frm.AddBand(TBandKind::ReportSummary);
+        const TDesignId band = d.BandNamed(QStringLiteral("ReportSummary1"));
+        QVERIFY(band);
+        object = d.Doc().AddObject(TObjectKind::Memo, band, QRectF(0, 0, 80, 20));
+        scene.SetSelection({object});
+        undo->trigger(); // the object
+        undo->trigger(); // the band under it
+        QVERIFY(!d.BandNamed(QStringLiteral("ReportSummary1")));
+    } else {
+        object = d.ObjectNamed(QStringLiteral("Memo2"));
+        const TDesignId band = d.BandNamed(QStringLiteral("MasterData1"));
+        scene.SetSelection({band, object});
+        if (change == QLatin1String("remove"))
+            d.frm.DeleteSelection();
+        else
+            d.frm.MoveBand(-1);
+        QVERIFY(SelectionIsSound(d));
+        scene.SetSelection({object});
+        undo->trigger();
+        QVERIFY(SelectionIsSound(d));
+        if (change == QLatin1String("remove")) {
+            // Back with its band: selected once more before the band goes again.
+            QVERIFY(d.Doc().Object(object));
+            scene.SetSelection({object});
+        }
+    }
+    QVERIFY(SelectionIsSound(d));
+    for (int i = 0; i < 2 && redo->isEnabled(); ++i) {
+        redo->trigger();
+        QVERIFY(SelectionIsSound(d));
+    }
+    if (change == QLatin1String("move"))
+        QCOMPARE(scene.Selection(), QList<TDesignId>{object});
+    if (change == QLatin1String("remove"))
+        QVERIFY(scene.Selection().isEmpty());
+    // The canvas and the inspector go on working on what is left.
+    while (undo->isEnabled()) {
+        undo->trigger();
+        QVERIFY(SelectionIsSound(d));
+    }
+    d.frm.SelectAll();
+    QVERIFY(SelectionIsSound(d));
+    QCOMPARE(d.ItemsOfType(TObjectItem::Type), d.ObjectCount());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void ReportDesignerTest::savedBytesLoadAndSaveAlike()
+{
+    TFakeMessages messages;
+    TDesigner d;
+    QByteArray saved;
+    d.frm.SetSaveHandler([&] { saved = d.Doc().Report().Save(); });
+    // Some of every kind of change: a move, a new band with an object, a property.
+    const TDesignId memo = d.ObjectNamed(QStringLiteral("Memo3"));
+    d.Scene().SetSelection({memo});
+    d.Scene().NudgeSelection(1, 1, true);
+    d.frm.AddBand(TBandKind::ReportSummary);
+    d.Doc().AddObject(TObjectKind::Shape, d.BandNamed(QStringLiteral("ReportSummary1")),
+                      QRectF(10, 4, 60, 20));
+    QVERIFY(d.frm.Save());
+    QVERIFY(!saved.isEmpty());
+    QVERIFY(!d.Doc().Modified());
+    QCOMPARE(TReportTemplate::Load(saved).Save(), saved);
+    QVERIFY(messages.texts.isEmpty());
 }
 
 int main(int argc, char* argv[])

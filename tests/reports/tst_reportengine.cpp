@@ -1,11 +1,14 @@
 #include "data/dataset.h"
 #include "data/errors.h"
+#include "reports/pagerenderer.h"
 #include "reports/preparedreport.h"
 #include "reports/reportengine.h"
 #include "reports/reportexport.h"
 #include "reports/reporttemplate.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -29,6 +32,7 @@ private slots:
     void errorsNameTemplateObjectAndExpression_data();
     void errorsNameTemplateObjectAndExpression();
     void stepsCanBeCancelled();
+    void shapesAndPicturesPrintAsDesigned();
     void suppliedClientListToPdf();
     void suppliedTemplatesPrepare_data();
     void suppliedTemplatesPrepare();
@@ -348,6 +352,67 @@ void TstReportEngine::stepsCanBeCancelled()
     QVERIFY(engine.Step(50));
     QVERIFY(engine.Cancelled());
     QVERIFY(!engine.Result().complete);
+}
+
+void TstReportEngine::shapesAndPicturesPrintAsDesigned()
+{
+    // Pictures as the template stores them: hex of the image file.
+    auto picture = [](int w, int h, Qt::GlobalColor color) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(color);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QString::fromLatin1(png.toHex().toUpper());
+    };
+    const QString objects =
+        QStringLiteral(R"(<TfrxShapeView Name="Oval" Left="0" Top="0" Width="120" Height="60" Shape="skEllipse" Fill.BackColor="clRed"/>)") +
+        // A wide picture kept in its aspect in a square: bands above and below stay empty.
+        QStringLiteral(R"(<TfrxPictureView Name="Kept" Left="200" Top="0" Width="100" Height="100" Picture.PropData="%1"/>)")
+            .arg(picture(40, 20, Qt::blue)) +
+        // Not stretched: at its own size from the corner, cut off at the box.
+        QStringLiteral(R"(<TfrxPictureView Name="Own" Left="400" Top="0" Width="60" Height="60" Stretched="False" Picture.PropData="%1"/>)")
+            .arg(picture(200, 30, Qt::green));
+    const TPreparedReport report =
+        Prepare(Template(Band("TfrxReportTitle", "ReportTitle1", 0, 120, {}, objects)), {});
+    const TDrawOp *oval = nullptr, *kept = nullptr, *own = nullptr;
+    for (const TDrawOp& op : report.pages[0].ops) {
+        if (op.kind == TDrawOp::Kind::Shape)
+            oval = &op;
+        else if (op.kind == TDrawOp::Kind::Picture)
+            (kept ? own : kept) = &op;
+        // The shape's outline and fill are its own: no rectangle drawn round it.
+        QVERIFY(op.kind != TDrawOp::Kind::Frame && op.kind != TDrawOp::Kind::Fill);
+    }
+    QVERIFY(oval && kept && own);
+    QCOMPARE(oval->shape, quint8(2));
+
+    QImage page(int(report.pages[0].widthPx), int(report.pages[0].heightPx), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        PageRenderer::DrawPage(painter, report, 0);
+    }
+    auto at = [&](const TDrawOp* op, double dx, double dy) {
+        return QColor(page.pixel(int(op->x + dx), int(op->y + dy)));
+    };
+    QCOMPARE(at(oval, 3, 3), QColor(Qt::white));           // the corner of its box
+    QCOMPARE(at(oval, 60, 30), QColor(Qt::red));           // its middle
+    QCOMPARE(at(kept, 50, 10), QColor(Qt::white));         // above the picture
+    QCOMPARE(at(kept, 50, 50), QColor(Qt::blue));
+    QCOMPARE(at(kept, 50, 90), QColor(Qt::white));         // below it
+    QCOMPARE(at(own, 30, 15), QColor(Qt::green));
+    QCOMPARE(at(own, 30, 45), QColor(Qt::white));          // below its own height
+    QCOMPARE(at(own, 65, 15), QColor(Qt::white));          // past the box: cut off
+
+    // The document export draws the ellipse as the word processor's own ellipse.
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("shapes.rtf"));
+    QVERIFY(ReportExport::ToRtf(report, rtf));
+    QFile file(rtf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("{\\sn shapeType}{\\sv 3}"));
 }
 
 void TstReportEngine::suppliedClientListToPdf()

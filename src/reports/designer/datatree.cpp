@@ -42,7 +42,18 @@ TDataTree::TDataTree(const std::vector<TReportData>& data,
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    SetSources(data, variables);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        TDataTreeEntry e;
+        if (EntryOf(item, e))
+            emit Chosen(e);
+    });
+}
 
+void TDataTree::SetSources(const std::vector<TReportData>& data,
+                           const std::vector<std::pair<QString, QString>>& variables)
+{
+    clear();
     for (const TReportData& d : data) {
         auto* node = new QTreeWidgetItem(this, {d.name});
         node->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
@@ -80,11 +91,6 @@ TDataTree::TDataTree(const std::vector<TReportData>& data,
         AddLeaf(system, QStringLiteral("%1  %2").arg(c, t), {{}, {}, c, t});
     }
     expandAll();
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        TDataTreeEntry e;
-        if (EntryOf(item, e))
-            emit Chosen(e);
-    });
 }
 
 QTreeWidgetItem* TDataTree::AddLeaf(QTreeWidgetItem* parent, const QString& shown,

@@ -29,6 +29,10 @@ public:
               const std::vector<std::pair<QString, QString>>& variables,
               QWidget* parent = nullptr);
 
+    // Shows `data` and `variables` in place of what the tree showed.
+    void SetSources(const std::vector<TReportData>& data,
+                    const std::vector<std::pair<QString, QString>>& variables);
+
     static QString MimeType();
     static QMimeData* MakeMimeData(const TDataTreeEntry& entry);
     // False when the mime data does not come from a data tree.

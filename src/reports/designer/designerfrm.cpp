@@ -51,7 +51,7 @@ TReportDesignerFrm::TReportDesignerFrm(TReportTemplate& report, std::vector<TRep
                                        std::vector<std::pair<QString, QString>> variables,
                                        const QString& title, QWidget* parent)
     : QDialog(parent), m_report(report), m_data(std::move(data)),
-      m_variables(std::move(variables)), m_title(title),
+      m_callerVariables(std::move(variables)), m_title(title),
       m_doc(std::make_unique<TDesignDocument>(report))
 {
     setObjectName(QStringLiteral("ReportDesignerFrm"));
@@ -59,9 +59,7 @@ TReportDesignerFrm::TReportDesignerFrm(TReportTemplate& report, std::vector<TRep
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setSizeGripEnabled(true);
     resize(1200, 800);
-    // The data tree offers the template's own variables beside the caller's.
-    for (const auto& variable : report.variables)
-        m_variables.push_back(variable);
+    MergeVariables();
     QStringList names;
     for (const TReportData& d : m_data)
         names << d.name;
@@ -71,6 +69,15 @@ TReportDesignerFrm::TReportDesignerFrm(TReportTemplate& report, std::vector<TRep
     UpdateZoom();
     SelectionChanged();
     m_view->setFocus();
+}
+
+void TReportDesignerFrm::MergeVariables()
+{
+    // The data tree and the expression editors offer the template's own variables beside the
+    // caller's. Assigned in place: the inspector holds on to the list.
+    m_variables = m_callerVariables;
+    for (const auto& variable : m_doc->Report().variables)
+        m_variables.push_back(variable);
 }
 
 TReportDesignerFrm::~TReportDesignerFrm()
@@ -449,6 +456,8 @@ bool TReportDesignerFrm::OpenFile()
         ShowError(e.Message());
         return false;
     }
+    MergeVariables();
+    m_tree->SetSources(m_data, m_variables);
     return true;
 }
 
@@ -511,13 +520,24 @@ void TReportDesignerFrm::PageSetup()
     choice.rightMm = page.rightMarginMm;
     choice.topMm = page.topMarginMm;
     choice.bottomMm = page.bottomMarginMm;
-    TPreviewPageSetupDlg dialog(choice, this);
-    if (ExecModal(&dialog) != QDialog::Accepted)
-        return;
-    const TPaperChoice c = dialog.Choice();
-    const double width = c.landscape ? c.heightMm : c.widthMm;
-    const double height = c.landscape ? c.widthMm : c.heightMm;
-    m_doc->SetPageSetup(width, height, c.landscape, c.leftMm, c.topMm, c.rightMm, c.bottomMm);
+    // A set-up the document refuses brings the dialog back with what was typed, to be put right
+    // rather than typed again.
+    for (;;) {
+        TPreviewPageSetupDlg dialog(choice, this);
+        if (ExecModal(&dialog) != QDialog::Accepted)
+            return;
+        const TPaperChoice c = dialog.Choice();
+        const double width = c.landscape ? c.heightMm : c.widthMm;
+        const double height = c.landscape ? c.widthMm : c.heightMm;
+        try {
+            m_doc->SetPageSetup(width, height, c.landscape, c.leftMm, c.topMm, c.rightMm,
+                                c.bottomMm);
+            return;
+        } catch (const EError& e) {
+            ShowError(e.Message());
+            choice = c;
+        }
+    }
 }
 
 // ---- edit ----
@@ -612,16 +632,27 @@ bool TReportDesignerFrm::InsertPicture()
     QSizeF size = picture.size();
     if (size.width() > MaxPictureSide || size.height() > MaxPictureSide)
         size.scale(MaxPictureSide, MaxPictureSide, Qt::KeepAspectRatio);
-    m_scene->SetSelection({m_doc->AddPicture(band, QRectF(QPointF(0, 0), size), picture)});
+    try {
+        m_scene->SetSelection({m_doc->AddPicture(band, QRectF(QPointF(0, 0), size), picture)});
+    } catch (const EError& e) {
+        ShowError(e.Message());
+        return false;
+    }
     return true;
 }
 
 void TReportDesignerFrm::AddBand(TBandKind kind)
 {
+    // Commands run from menus: an error must be shown here, as it cannot pass back through
+    // the menu that triggered it.
     const QList<TDesignId> ids = m_scene->Selection();
-    const TDesignId band = m_doc->AddBand(kind, ids.isEmpty() ? 0 : ids.front());
-    if (band)
-        m_scene->SetSelection({band});
+    try {
+        const TDesignId band = m_doc->AddBand(kind, ids.isEmpty() ? 0 : ids.front());
+        if (band)
+            m_scene->SetSelection({band});
+    } catch (const EError& e) {
+        ShowError(e.Message());
+    }
 }
 
 void TReportDesignerFrm::MoveBand(int direction)
@@ -653,8 +684,13 @@ void TReportDesignerFrm::EditText(TDesignId object)
         return;
     const QString before = o->text;
     TExpressionEditor editor(before, m_data, m_variables, this);
-    if (ExecModal(&editor) == QDialog::Accepted && editor.Text() != before)
+    if (ExecModal(&editor) != QDialog::Accepted || editor.Text() == before)
+        return;
+    try {
         m_doc->SetProperty({object}, *text, editor.Text());
+    } catch (const EError& e) {
+        ShowError(e.Message());
+    }
 }
 
 void TReportDesignerFrm::showEvent(QShowEvent* event)

@@ -71,6 +71,8 @@ protected:
 
 private:
     void BuildUi();
+    // The variables offered: the caller's, then the template's own.
+    void MergeVariables();
     void BuildActions();
     void BuildMenusAndBars();
     QAction* AddAction(const char* name, const QString& text, const QString& icon,
@@ -85,6 +87,7 @@ private:
 
     TReportTemplate& m_report;
     std::vector<TReportData> m_data;
+    std::vector<std::pair<QString, QString>> m_callerVariables;
     std::vector<std::pair<QString, QString>> m_variables;
     QString m_title;
     std::unique_ptr<TDesignDocument> m_doc;

@@ -2,9 +2,8 @@
 
 #include "reports/designer/designproperties.h"
 #include "reports/designer/designscene.h"
-#include "reports/fontmap.h"
 #include "reports/pagerenderer.h"
-#include "reports/reportmetrics.h"
+#include "reports/reportengine.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -12,10 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-// A memo's inner margins, as the engine prints them.
-constexpr double GapX = 2;
-constexpr double GapY = 1;
 
 QColor StripColor(TBandKind kind)
 {
@@ -136,60 +131,12 @@ TObjectItem::TObjectItem(const TReportObject& object, TDesignId id)
 
 void TObjectItem::BuildOps(const TReportObject& o)
 {
-    m_ops = TPreparedReport();
-    TPreparedPage page;
-    const double w = m_size.width(), h = m_size.height();
-    switch (o.kind) {
-    case TObjectKind::Memo: {
-        if (o.fill.isValid()) {
-            TDrawOp fill;
-            fill.kind = TDrawOp::Kind::Fill;
-            fill.w = float(w), fill.h = float(h);
-            fill.color = o.fill.rgba();
-            page.ops.push_back(fill);
-        }
-        if (!o.text.isEmpty()) {
-            const QFont font = FontMap::ReportFont(o.font);
-            TDrawOp text;
-            text.kind = TDrawOp::Kind::Text;
-            text.x = float(GapX), text.y = float(GapY);
-            text.w = float(std::max(0.0, w - 2 * GapX));
-            text.h = float(std::max(0.0, h - 2 * GapY));
-            text.text = ReportMetrics::BreakLines(font, o.text, std::max(1.0, w - 2 * GapX),
-                                                  o.wordWrap)
-                            .join(QLatin1Char('\n'));
-            text.font = m_ops.FontIndex(font);
-            text.hAlign = quint8(o.hAlign);
-            text.vAlign = quint8(o.vAlign);
-            text.color = o.font.color.rgba();
-            page.ops.push_back(text);
-        }
-        if (o.frame.sides) {
-            TDrawOp frame;
-            frame.kind = TDrawOp::Kind::Frame;
-            frame.w = float(w), frame.h = float(h);
-            frame.sides = quint8(o.frame.sides);
-            frame.penWidth = float(o.frame.width);
-            frame.color = o.frame.color.rgba();
-            page.ops.push_back(frame);
-        }
-        break;
-    }
-    case TObjectKind::Line: {
-        TDrawOp line;
-        line.kind = TDrawOp::Kind::Line;
-        line.w = float(o.diagonal || h == 0 ? w : 0);
-        line.h = float(o.diagonal || w == 0 ? h : 0);
-        line.penWidth = float(o.frame.width);
-        line.color = o.frame.color.rgba();
-        page.ops.push_back(line);
-        break;
-    }
-    default:
-        break;
-    }
-    m_ops.pages.push_back(std::move(page));
-    m_ops.complete = true;
+    // The engine's own operations for the object at the size it has on the canvas, so a
+    // resize shows the new line breaks before it is committed.
+    TReportObject sized = o;
+    sized.width = m_size.width();
+    sized.height = m_size.height();
+    m_ops = ObjectOps::Alone(sized, o.text);
 }
 
 void TObjectItem::SetGeometry(const QRectF& rect)
@@ -241,63 +188,16 @@ void TObjectItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
 {
     const QRectF r(QPointF(0, 0), m_size);
     painter->save();
-    switch (m_kind) {
-    case TObjectKind::Memo:
-    case TObjectKind::Line:
-        PageRenderer::DrawPage(*painter, m_ops, 0);
-        break;
-    case TObjectKind::Shape: {
-        QPen pen(m_source.frame.color);
-        pen.setWidthF(m_source.frame.width > 0 ? m_source.frame.width : 0);
-        painter->setPen(pen);
-        painter->setBrush(m_source.fill.isValid() ? QBrush(m_source.fill) : QBrush(Qt::NoBrush));
-        painter->setRenderHint(QPainter::Antialiasing, m_source.shape != 0);
-        switch (m_source.shape) {
-        case 1:
-            painter->drawRoundedRect(r, std::min(r.width(), r.height()) / 8,
-                                     std::min(r.width(), r.height()) / 8);
-            break;
-        case 2:
-            painter->drawEllipse(r);
-            break;
-        case 3:
-            painter->drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(),
-                                            r.bottomLeft()}));
-            break;
-        case 4:
-            painter->drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()),
-                                            QPointF(r.right(), r.center().y()),
-                                            QPointF(r.center().x(), r.bottom()),
-                                            QPointF(r.left(), r.center().y())}));
-            break;
-        default:
-            painter->drawRect(r);
-            break;
-        }
-        break;
-    }
-    case TObjectKind::Picture:
-        if (!m_source.picture.isNull()) {
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            QRectF target = r;
-            if (m_source.keepAspectRatio) {
-                QSizeF s = QSizeF(m_source.picture.size());
-                s.scale(r.size(), Qt::KeepAspectRatio);
-                target = QRectF(r.topLeft(), s);
-            }
-            if (!m_source.stretchPicture)
-                target = QRectF(r.topLeft(), QSizeF(m_source.picture.size())).intersected(r);
-            painter->drawImage(target, m_source.picture);
-        } else {
-            painter->fillRect(r, QColor(0xf0, 0xf0, 0xf0));
-            painter->setPen(Qt::gray);
-            painter->drawText(r, Qt::AlignCenter, QStringLiteral("图片"));
-        }
-        break;
-    default:
+    // A picture object without its picture prints only its frame; the canvas still has to
+    // show where it is.
+    if (m_kind == TObjectKind::Picture && m_source.picture.isNull()) {
+        painter->fillRect(r, QColor(0xf0, 0xf0, 0xf0));
+        painter->setPen(Qt::gray);
+        painter->drawText(r, Qt::AlignCenter, QStringLiteral("图片"));
+    } else if (m_kind == TObjectKind::Unknown) {
         painter->fillRect(r, QColor(0xee, 0xee, 0xee));
-        break;
     }
+    PageRenderer::DrawPage(*painter, m_ops, 0);
     painter->restore();
 
     // Objects without a full frame get a faint outline, so an empty text is still found.

@@ -38,8 +38,8 @@ private:
 };
 
 // An object on its band: drawn through the engine's own renderer from the drawing operations
-// the engine would emit for it (texts shown as typed, with their [expressions]), so the canvas
-// shows the same fonts, line breaks and frames as the preview and the PDF.
+// the engine emits for it (texts shown as typed, with their [expressions]), so the canvas shows
+// the same fonts, line breaks, frames, shapes and pictures as the preview and the PDF.
 class TObjectItem : public QGraphicsItem
 {
 public:
@@ -58,6 +58,8 @@ public:
     void SetGeometry(const QRectF& rect);
     // The handle under `scenePos`, when selected.
     THandle HandleAt(const QPointF& scenePos) const;
+    // What the canvas draws of it: one page of the engine's operations, from (0, 0).
+    const TPreparedReport& Ops() const { return m_ops; }
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

@@ -1,5 +1,7 @@
 #include "reports/designer/designscene.h"
 
+#include "data/errors.h"
+#include "data/messages.h"
 #include "reports/designer/datatree.h"
 #include "reports/designer/designitems.h"
 #include "reports/designer/designproperties.h"
@@ -248,9 +250,15 @@ TDesignId TDesignScene::InsertAt(TObjectKind kind, const QRectF& rect)
         else
             size.setWidth(0);
     }
-    const TDesignId id = m_doc.AddObject(kind, band, QRectF(at, size));
-    SetSelection({id});
-    return id;
+    // Reached from the mouse and the keyboard, where an error has nowhere else to go.
+    try {
+        const TDesignId id = m_doc.AddObject(kind, band, QRectF(at, size));
+        SetSelection({id});
+        return id;
+    } catch (const EError& e) {
+        ShowError(e.Message());
+        return 0;
+    }
 }
 
 QList<TDesignId> TDesignScene::Drop(const TDataTreeEntry& entry, const QPointF& scenePos)
@@ -261,10 +269,16 @@ QList<TDesignId> TDesignScene::Drop(const TDataTreeEntry& entry, const QPointF& 
     QPointF at = scenePos - BandArea(band).topLeft();
     at = QPointF(std::max(0.0, Snapped(at.x())), std::max(0.0, Snapped(at.y())));
     QList<TDesignId> ids;
-    if (!entry.dataSet.isEmpty())
-        ids = m_doc.DropField(entry.dataSet, entry.field, entry.caption, band, at);
-    else if (const TDesignId id = m_doc.DropExpression(entry.text, band, at))
-        ids << id;
+    // A drop and the data tree's Enter both end here, with no caller to take an error.
+    try {
+        if (!entry.dataSet.isEmpty())
+            ids = m_doc.DropField(entry.dataSet, entry.field, entry.caption, band, at);
+        else if (const TDesignId id = m_doc.DropExpression(entry.text, band, at))
+            ids << id;
+    } catch (const EError& e) {
+        ShowError(e.Message());
+        return {};
+    }
     SetSelection(ids);
     return ids;
 }

@@ -4,6 +4,7 @@
 #include "reports/designer/designdocument.h"
 #include "reports/designer/designproperties.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -38,6 +39,25 @@ TDesignView::TDesignView(TDesignScene* scene, QWidget* parent)
     m_corner->setAutoFillBackground(true);
     m_corner->setBackgroundRole(QPalette::Window);
     SetZoom(1);
+}
+
+void TDesignView::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (event->button() != Qt::LeftButton || !(keys & Qt::ShiftModifier) ||
+        (keys & Qt::ControlModifier)) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    // Shift adds to the selection, as in other designers. Qt adds only with Ctrl: at the press
+    // it clears the selection without Ctrl and picks the rubber band's operation from that key
+    // alone, with no setter of its own. So the press goes on as a Ctrl press; the scene still
+    // sees Shift, for its own Shift+click.
+    QMouseEvent withCtrl(event->type(), event->position(), event->scenePosition(),
+                         event->globalPosition(), event->button(), event->buttons(),
+                         keys | Qt::ControlModifier, event->pointingDevice());
+    QGraphicsView::mousePressEvent(&withCtrl);
+    event->setAccepted(withCtrl.isAccepted());
 }
 
 void TDesignView::SetZoom(double zoom)

@@ -7,7 +7,8 @@ class TDesignRuler;
 
 // The canvas's view: the paper at true size (zoom 1 shows a millimetre as a millimetre on a
 // screen that reports its resolution truly), rulers in centimetres along the top and the left
-// that follow scrolling and zoom, Ctrl+wheel zoom, and the rubber band for selecting.
+// that follow scrolling and zoom, Ctrl+wheel zoom, and the rubber band for selecting (with Shift
+// or Ctrl it adds to the selection).
 class TDesignView : public QGraphicsView
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ signals:
     void ZoomChanged(double zoom);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
