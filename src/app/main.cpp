@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "config/product.h"
 #include "app/startup.h"
+#include "widgets/readwaitbox.h"
 #include "widgets/widgetmessages.h"
 #include "data/errors.h"
 #include "config/homefolder.h"
@@ -93,6 +94,8 @@ int main(int argc, char* argv[])
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     TWidgetMessages messages;
     SetMessageService(&messages);
+    TReadWaitBox readWait;
+    SetReadWaitService(&readWait);
     int code = 0;
     try {
         code = TStartup().Run();
@@ -108,6 +111,7 @@ int main(int argc, char* argv[])
         TApplication::ReportError(QStringLiteral("程序启动时发生未知错误。"), QStringLiteral("unknown"));
         code = 1;
     }
+    SetReadWaitService(nullptr);
     SetMessageService(nullptr);
     return code;
 }

@@ -172,6 +172,8 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "N3", QStringLiteral("自动备份")), &QAction::triggered, this,
             [this] {
                 // After a restore the lists and menus show the restored data, not the old.
+                // A restore replaces the rows the list may still be reading.
+                m_clientFrame->Manager()->StopReading();
                 if (BackupCommands::EditBackupPlan(this)) {
                     m_clientFrame->ReloadClients();
                     RebuildReportMenus();

@@ -37,8 +37,11 @@ TMyClientFrame::TMyClientFrame(QWidget* parent)
     AddSeparator();
     AddColumnTools(QStringLiteral("列选择"), QStringLiteral("保存当前表格样式"));
     SetOpenCommand([this] { EditClientClick(); });
+}
 
-    m_manager->OpenAll();
+void TMyClientFrame::OpenClients()
+{
+    m_manager->OpenAllInBackground();
 }
 
 void TMyClientFrame::AddClientClick()
@@ -85,7 +88,7 @@ void TMyClientFrame::ExportClients()
 
 void TMyClientFrame::ReloadClients()
 {
-    m_manager->OpenAll();
+    OpenClients();
 }
 
 void TMyClientFrame::PrintClients(int number)
@@ -100,6 +103,8 @@ void TMyClientFrame::DesignClientReports()
 
 void TMyClientFrame::N46Click()
 {
+    if (!m_manager->WaitUntilComplete())
+        return;
     TSortFrm dialog(this);
     dialog.LoadFields(m_manager->DataSet(), true);
     dialog.SetSortString(m_manager->DataSet()->Sort());

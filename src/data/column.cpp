@@ -268,6 +268,27 @@ void TColumn::Set(int row, const QVariant& value)
     SetNumber(row, converted);
 }
 
+void TColumn::AppendRows(const TColumn& from)
+{
+    Q_ASSERT(from.m_kind == m_kind);
+    if (m_isText) {
+        m_slots.reserve(m_slots.size() + from.m_slots.size());
+        for (int row = 0; row < from.Size(); ++row) {
+            const quint64 length = from.m_slots[size_t(row)] & LengthMask;
+            m_slots.push_back(length == NullLength ? NullLength : StoreBytes(from.Bytes(row)));
+        }
+        return;
+    }
+    if (m_kind == TFieldKind::Float) {
+        m_floats.insert(m_floats.end(), from.m_floats.begin(), from.m_floats.end());
+        return;
+    }
+    const int base = int(m_numbers.size());
+    m_numbers.insert(m_numbers.end(), from.m_numbers.begin(), from.m_numbers.end());
+    for (auto it = from.m_unreadable.constBegin(); it != from.m_unreadable.constEnd(); ++it)
+        m_unreadable.insert(base + it.key(), it.value());
+}
+
 bool TColumn::IsNull(int row) const
 {
     if (m_isText)

@@ -56,6 +56,7 @@ void TListFrame::SetRecordSet(TRecordSet* recordSet, int gridNumber)
     for (auto signal : {&TDataSet::Opened, &TDataSet::Closed, &TDataSet::Reset})
         connect(ds, signal, this, &TListFrame::UpdateCount);
     connect(ds, &TDataSet::RowInserted, this, &TListFrame::UpdateCount);
+    connect(ds, &TDataSet::RowsInserted, this, &TListFrame::UpdateCount);
     connect(ds, &TDataSet::RowRemoved, this, &TListFrame::UpdateCount);
     UpdateCount();
 }
