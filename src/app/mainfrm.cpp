@@ -9,6 +9,7 @@
 #include "widgets/afrm.h"
 #include "widgets/helpbrowser.h"
 #include "config/product.h"
+#include "clients/clientmgr.h"
 #include "clients/myclientframe.h"
 #include "grid/mqpopupmenu.h"
 #include "data/database.h"
@@ -171,13 +172,17 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, &TmainFrm::OptionsClick);
     connect(AddItem(file, "N3", QStringLiteral("自动备份")), &QAction::triggered, this,
             [this] {
-                // After a restore the lists and menus show the restored data, not the old.
-                // A restore replaces the rows the list may still be reading.
+                // After a restore the lists and menus show the restored data, not the old. The
+                // list is not read on while a restore may replace its rows; without a restore
+                // it is read again whole, not left cut.
+                const bool wasReading = m_clientFrame->Manager()->Reading();
                 m_clientFrame->Manager()->StopReading();
                 if (BackupCommands::EditBackupPlan(this)) {
                     m_clientFrame->ReloadClients();
                     RebuildReportMenus();
                     RebuildToolsMenu();
+                } else if (wasReading) {
+                    m_clientFrame->ReloadClients();
                 }
             });
     AddItem(file, "N39", QStringLiteral("初始化数据..."))->setVisible(false);

@@ -78,6 +78,9 @@ void TMyClientFrame::DropClientClick()
 void TMyClientFrame::ExportClients()
 {
     CurrentOperator().RequireRight(Rights::PrintExport, true);
+    // Every client goes out, also those still being read.
+    if (!m_manager->WaitUntilComplete())
+        return;
     if (!m_manager->DataSet()->Active()) {
         Messages().Ask(TMessageService::Icon::Information, MessageTitle(), QStringLiteral("\r\n请先打开数据集再操作.\t"),
                        TMessageService::Ok, TMessageService::Ok);

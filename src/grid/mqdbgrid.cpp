@@ -316,7 +316,7 @@ void TmqDBGrid::TitleClick(int column)
 
 void TmqDBGrid::SortClick()
 {
-    if (!DataReady() || !DataSet()->EnsureComplete())
+    if ((DataSet() && !DataSet()->EnsureComplete()) || !DataReady())
         return;
     TSortFrm dialog(this);
     dialog.LoadFields(DataSet(), true);

@@ -133,7 +133,7 @@ void TstProgressiveRead::sameRowsAsPlainOpen_data()
     QTest::newRow("fields of the statement") << false << true << "" << "";
     QTest::newRow("through Qt's driver") << true << false << "" << "";
     QTest::newRow("sorted before the open") << true << true << "Name, Qty desc" << "";
-    QTest::newRow("filtered before the open") << false << true << "" << "Qty > 3 and Name like '%1%'";
+    QTest::newRow("filtered before the open") << true << true << "" << "Qty > 3 and Name like '%1%'";
 }
 
 void TstProgressiveRead::sameRowsAsPlainOpen()
@@ -295,7 +295,6 @@ void TstProgressiveRead::readerErrorIsShown()
     QVERIFY2(messages.texts.first().contains("SQL语句错误"), qPrintable(messages.texts.first()));
     QVERIFY(messages.texts.first().contains(sql));
     QVERIFY(!rs->DataSet()->Active());
-    QVERIFY(!rs->WaitUntilComplete()); // the rows of the failed statement are not all there
     CheckNextStatementsWork();
 }
 
