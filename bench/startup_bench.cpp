@@ -81,8 +81,9 @@ int RunChild(const QString& file)
         if (!main)
             return;
         TDBGrid* grid = main->ClientFrame()->Grid();
-        while (!(main->isVisible() && grid->model()->rowCount() > 0) &&
-               (main->ClientFrame()->Manager()->Reading() || grid->model()->rowCount() == 0))
+        // An empty list has no first row: its first screen is the list read.
+        while (!main->isVisible() ||
+               (grid->model()->rowCount() == 0 && main->ClientFrame()->Manager()->Reading()))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         grid->viewport()->repaint(); // the first screen painted, not only held
         out << "first_screen " << sinceLogin.nsecsElapsed() << Qt::endl;
@@ -94,6 +95,10 @@ int RunChild(const QString& file)
     SetModalHook([&](QDialog* dialog) -> int {
         if (auto* login = qobject_cast<TLoginFrm*>(dialog)) {
             out << "login_dialog " << MonotonicNs() << Qt::endl;
+            // Shown and painted, as the operator sees it, before the login is typed.
+            login->show();
+            login->repaint();
+            QApplication::processEvents();
             login->LoginIdBox()->setEditText(QStringLiteral("sa"));
             login->PasswordEdit()->setText(QString());
             login->accept();
