@@ -432,7 +432,7 @@ private:
 
 // A field as the statement's rows are read into it, known without the data set (the reader
 // thread has none).
-struct TFieldSpec {
+struct TFieldDecl {
     QString name;
     TFieldKind kind;
     bool calculated;
@@ -440,12 +440,12 @@ struct TFieldSpec {
 
 // The fields a statement fills, and which of its columns feeds each (-1 for a calculated field).
 struct TFieldPlan {
-    std::vector<TFieldSpec> fields;
+    std::vector<TFieldDecl> fields;
     std::vector<int> feed;
 };
 
 // `declared` nullptr: every column of the statement becomes a field, a repeated name numbered.
-TFieldPlan PlanFields(const TRowSource& source, bool haveRow, const std::vector<TFieldSpec>* declared)
+TFieldPlan PlanFields(const TRowSource& source, bool haveRow, const std::vector<TFieldDecl>* declared)
 {
     TFieldPlan plan;
     if (!declared) {
@@ -464,7 +464,7 @@ TFieldPlan PlanFields(const TRowSource& source, bool haveRow, const std::vector<
     for (int c = source.ColumnCount() - 1; c >= 0; --c)
         columnOf.insert(source.ColumnName(c).toLower(), c);
     plan.fields = *declared;
-    for (const TFieldSpec& field : *declared) {
+    for (const TFieldDecl& field : *declared) {
         if (field.calculated) {
             plan.feed.push_back(-1);
             continue;
@@ -514,7 +514,7 @@ int ReadRows(TRowSource& source, const std::vector<int>& feed, ColumnOf&& column
 // brings the fields.
 struct TReadBatch {
     bool first = false;
-    std::vector<TFieldSpec> fields;
+    std::vector<TFieldDecl> fields;
     std::vector<std::unique_ptr<TColumn>> columns;
     int rows = 0;
 };
@@ -596,7 +596,7 @@ namespace {
 // it goes away).
 void ReadInBackground(const std::shared_ptr<TReadChannel>& channel, QObject* receiver,
                       const QString& connectionString, bool directReads, const QString& sql,
-                      const TDBParameters& params, const std::vector<TFieldSpec>& declared,
+                      const TDBParameters& params, const std::vector<TFieldDecl>& declared,
                       bool isDeclared)
 {
     TReadChannel& ch = *channel;
@@ -627,7 +627,7 @@ void ReadInBackground(const std::shared_ptr<TReadChannel>& channel, QObject* rec
                     batch->first = first;
                     if (first)
                         batch->fields = plan.fields;
-                    for (const TFieldSpec& field : plan.fields)
+                    for (const TFieldDecl& field : plan.fields)
                         batch->columns.push_back(std::make_unique<TColumn>(field.kind));
                     clock.start();
                     const auto columnOf = [&](int f) -> TColumn& { return *batch->columns[size_t(f)]; };
@@ -701,7 +701,7 @@ void TRecordSet::Load(const QString& sql, const TDBParameters& params)
     std::unique_ptr<TRowSource> source = MakeSource(*m_database, sql, params);
     m_dataSet->BeginLoad();
     bool haveRow = source->Next();
-    std::vector<TFieldSpec> declared;
+    std::vector<TFieldDecl> declared;
     if (m_declared)
         for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
             const TField* field = m_dataSet->Field(f);
@@ -710,7 +710,7 @@ void TRecordSet::Load(const QString& sql, const TDBParameters& params)
     const TFieldPlan plan = PlanFields(*source, haveRow, m_declared ? &declared : nullptr);
     if (!m_declared) {
         m_dataSet->ClearFields();
-        for (const TFieldSpec& field : plan.fields)
+        for (const TFieldDecl& field : plan.fields)
             m_dataSet->AddField(field.kind, field.name, field.name, true, -1);
     }
     const int rows = ReadRows(
@@ -747,7 +747,7 @@ void TRecordSet::OpenInBackground(const QString& sql, const TDBParameters& param
     m_sqlText = sql;
     m_readComplete = false;
     m_dataSet->BeginLoad();
-    std::vector<TFieldSpec> declared;
+    std::vector<TFieldDecl> declared;
     if (m_declared)
         for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
             const TField* field = m_dataSet->Field(f);
@@ -793,7 +793,7 @@ bool TRecordSet::TakeBatches()
             }
             if (batch->first && !m_declared) {
                 m_dataSet->ClearFields();
-                for (const TFieldSpec& field : batch->fields)
+                for (const TFieldDecl& field : batch->fields)
                     m_dataSet->AddField(field.kind, field.name, field.name, true, -1);
             }
             for (int f = 0; f < int(batch->columns.size()); ++f)
