@@ -9,6 +9,10 @@ mkdir -p bench/data
 db=bench/data/clients_$n.db
 [ -f "$db" ] || build-release/bench/tesoral_datagen "$n" "$db" 2
 build-release/bench/recordset_bench "$db"
+# The client list read whole beside a minimal C reader, read in the background, and the start-up:
+# to the login dialog, and from the login to the first screen of clients.
+build-release/bench/listread_bench "$db"
+build-release/bench/startup_bench "$db"
 # The client list report over 10,000 and 100,000 of the generated clients, beside LibreOffice.
 if ! command -v soffice >/dev/null; then
   sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)

@@ -81,6 +81,15 @@ void SQLiteBackup(TDatabase& database, const QString& target)
         throw EError(QStringLiteral("无法创建备份文件 %1:%2")
                          .arg(target, QString::fromUtf8(sqlite3_errmsg(file.handle))));
     SQLiteCopy(source, file.handle);
+    // The copy takes the database's write-ahead logging with its pages; a backup is one file that
+    // holds everything, to be copied, mailed or put on a read-only medium, so it goes back to a
+    // plain journal (which also folds anything still in a -wal file into it).
+    char* error = nullptr;
+    if (sqlite3_exec(file.handle, "pragma journal_mode=delete", nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(file.handle));
+        sqlite3_free(error);
+        throw EError(QStringLiteral("无法写入备份文件 %1:%2").arg(target, text));
+    }
 }
 
 // The tables a SQLite file holds; raises when it is not a SQLite database at all.

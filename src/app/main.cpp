@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "config/product.h"
 #include "app/startup.h"
+#include "widgets/readwaitbox.h"
 #include "widgets/widgetmessages.h"
 #include "data/errors.h"
 #include "config/homefolder.h"
@@ -102,8 +103,11 @@ int main(int argc, char* argv[])
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     TWidgetMessages messages;
     SetMessageService(&messages);
+    TReadWaitBox readWait;
+    SetReadWaitService(&readWait);
     // Whatever fails while the program starts is shown, never a silent end.
     const int code = TStartup::RunGuarded([] { return TStartup().Run(); });
+    SetReadWaitService(nullptr);
     SetMessageService(nullptr);
     return code;
 }

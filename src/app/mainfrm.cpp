@@ -8,6 +8,7 @@
 #include "widgets/afrm.h"
 #include "widgets/helpbrowser.h"
 #include "config/product.h"
+#include "clients/clientmgr.h"
 #include "clients/myclientframe.h"
 #include "clients/remindersfrm.h"
 #include "data/schema.h"
@@ -173,11 +174,17 @@ void TmainFrm::BuildMenus()
     connect(AddItem(file, "N8", QStringLiteral("选项...")), &QAction::triggered, this, &TmainFrm::OptionsClick);
     connect(AddItem(file, "N3", QStringLiteral("自动备份")), &QAction::triggered, this,
             [this] {
-                // After a restore the lists and menus show the restored data, not the old.
+                // After a restore the lists and menus show the restored data, not the old. The
+                // list is not read on while a restore may replace its rows; without a restore
+                // it is read again whole, not left cut.
+                const bool wasReading = m_clientFrame->Manager()->Reading();
+                m_clientFrame->Manager()->StopReading();
                 if (BackupCommands::EditBackupPlan(this)) {
                     m_clientFrame->ReloadClients();
                     RebuildReportMenus();
                     RebuildToolsMenu();
+                } else if (wasReading) {
+                    m_clientFrame->ReloadClients();
                 }
             });
     connect(AddItem(file, "miConnection", QStringLiteral("数据库连接...")), &QAction::triggered, this,

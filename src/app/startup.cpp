@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "config/dbconfigfrm.h"
 #include "app/mainfrm.h"
+#include "clients/myclientframe.h"
 #include "widgets/modal.h"
 #include "config/product.h"
 #include "app/splashfrm.h"
@@ -162,6 +163,9 @@ int TStartup::Run()
         main->close(); // the close processing runs as on every close
         return 0;
     }
+    // Only now: the login must not wait for a million clients, and the first screen of them
+    // arrives while the window is being shown.
+    main->ClientFrame()->OpenClients();
     main->showMaximized();
     if (!RunFirstPrompts(main.get())) {
         main->close();

@@ -333,6 +333,8 @@ void AddClientData(TRep& rep, TClientMgr& mgr, TServicing& repairs)
 
 void PrintClients(TClientMgr& mgr, int number, QWidget* parent)
 {
+    if (!mgr.WaitUntilComplete())
+        return;
     TServicing repairs;
     TProjRep rep(parent);
     AddClientData(rep, mgr, repairs);

@@ -55,9 +55,18 @@ QString TClientSet::LookIdFor(int id)
     return QStringLiteral("%1").arg(id, 10, 10, QLatin1Char('0'));
 }
 
+namespace {
+const QString AllClients = QStringLiteral("select * from client order by buydate desc");
+}
+
 void TClientSet::OpenAll()
 {
-    Open(QStringLiteral("select * from client order by buydate desc"));
+    Open(AllClients);
+}
+
+void TClientSet::OpenAllInBackground()
+{
+    OpenInBackground(AllClients);
 }
 
 void TClientSet::OpenByFixDate(const QDateTime& from, const QDateTime& to)

@@ -11,6 +11,8 @@ public:
     explicit TClientSet(TDatabase* database = nullptr, QObject* parent = nullptr);
 
     void OpenAll();
+    // The same rows, read in the background (TRecordSet::OpenInBackground).
+    void OpenAllInBackground();
     // The clients whose installation began from `from` to `to`, the whole `to` day included.
     void OpenByFixDate(const QDateTime& from, const QDateTime& to);
     // Writes the current row: an update, or an insert with a new Id (and a LookId made from it

@@ -37,8 +37,11 @@ TMyClientFrame::TMyClientFrame(QWidget* parent)
     AddSeparator();
     AddColumnTools(QStringLiteral("列选择"), QStringLiteral("保存当前表格样式"));
     SetOpenCommand([this] { EditClientClick(); });
+}
 
-    m_manager->OpenAll();
+void TMyClientFrame::OpenClients()
+{
+    m_manager->OpenAllInBackground();
 }
 
 void TMyClientFrame::AddClientClick()
@@ -75,6 +78,9 @@ void TMyClientFrame::DropClientClick()
 void TMyClientFrame::ExportClients()
 {
     CurrentOperator().RequireRight(Rights::PrintExport, true);
+    // Every client goes out, also those still being read.
+    if (!m_manager->WaitUntilComplete())
+        return;
     if (!m_manager->DataSet()->Active()) {
         Messages().Ask(TMessageService::Icon::Information, MessageTitle(), QStringLiteral("\r\n请先打开数据集再操作.\t"),
                        TMessageService::Ok, TMessageService::Ok);
@@ -85,7 +91,7 @@ void TMyClientFrame::ExportClients()
 
 void TMyClientFrame::ReloadClients()
 {
-    m_manager->OpenAll();
+    OpenClients();
 }
 
 void TMyClientFrame::PrintClients(int number)
@@ -100,6 +106,8 @@ void TMyClientFrame::DesignClientReports()
 
 void TMyClientFrame::N46Click()
 {
+    if (!m_manager->WaitUntilComplete())
+        return;
     TSortFrm dialog(this);
     dialog.LoadFields(m_manager->DataSet(), true);
     dialog.SetSortString(m_manager->DataSet()->Sort());

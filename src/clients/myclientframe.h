@@ -21,6 +21,9 @@ public:
     QLineEdit* SearchValue() const { return FieldValueBox(); }
 
 public slots:
+    // Reads the clients in the background: the first screen shows at once, the rest follows.
+    // The frame reads nothing by itself: the main window asks once an operator has logged in.
+    void OpenClients();
     void AddClientClick();
     void CopyClientClick();
     void EditClientClick();

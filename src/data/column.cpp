@@ -360,6 +360,23 @@ void TColumn::Set(int row, const QVariant& value)
     SetNumber(row, converted);
 }
 
+void TColumn::AppendRows(const TColumn& from)
+{
+    Q_ASSERT(from.m_kind == m_kind);
+    const int base = m_rows;
+    Reserve(m_rows + from.m_rows);
+    for (int row = 0; row < from.m_rows; ++row) {
+        if (m_isText)
+            AppendText(from.Bytes(row), from.IsNull(row));
+        else if (m_kind == TFieldKind::Float)
+            AppendFloat(from.m_floats[size_t(row)]); // a null is a NaN, kept as one
+        else
+            AppendNumber(from.Number(row));           // a null is NullNumber, kept as one
+    }
+    for (auto it = from.m_unreadable.constBegin(); it != from.m_unreadable.constEnd(); ++it)
+        m_unreadable.insert(base + it.key(), it.value());
+}
+
 QByteArrayView TColumn::ApartBytes(int row) const
 {
     return QByteArrayView(*m_apartTexts.constFind(row));

@@ -41,6 +41,9 @@ public:
     // Converts `value` to the column's kind; a value that does not convert is stored as null.
     void AppendVariant(const QVariant& value);
     void Set(int row, const QVariant& value);
+    // Appends every row of `from`, a column of the same kind, exactly as held there (a date-time
+    // that is no date keeps its text).
+    void AppendRows(const TColumn& from);
 
     // Inline: the filter and the sort call these for every row.
     bool IsNull(int row) const

@@ -213,6 +213,14 @@ QString TDatabase::OpenConfigured(bool createFile)
         const QSqlError e = m_db.lastError();
         return e.databaseText().isEmpty() ? e.text() : e.databaseText();
     }
+    if (m_driver == TDriverKind::SQLite) {
+        // Write-ahead logging: a long read on one connection (a list read in the background,
+        // another program of this machine) never makes a save on another wait, nor the other way
+        // round. The mode stays with the file; a file that cannot take it (on a read-only medium)
+        // keeps its journal.
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("pragma journal_mode=wal"));
+    }
     if (m_driver == TDriverKind::PostgreSQL) {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("set statement_timeout = %1").arg(ConnectionTimeouts::CommandSeconds * 1000));

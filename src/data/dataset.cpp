@@ -139,6 +139,54 @@ void TDataSet::EndLoad(int rowCount)
     emit Opened();
 }
 
+void TDataSet::AppendLoaded(int rowCount)
+{
+    if (rowCount <= 0)
+        return;
+    const int first = m_physicalRows;
+    m_physicalRows += rowCount;
+    m_natural.reserve(m_natural.size() + size_t(rowCount));
+    m_deleted.resize(size_t(m_physicalRows), false);
+    m_sortedRowsValid = false; // the kept order does not hold the new rows
+    std::vector<int> shown;
+    shown.reserve(size_t(rowCount));
+    for (int row = first; row < m_physicalRows; ++row) {
+        m_natural.push_back(row);
+        if ((!m_filter || m_filter->Matches(row)) && MatchesMaster(row))
+            shown.push_back(row);
+    }
+    if (shown.empty())
+        return;
+    const int at = int(m_view.size());
+    const int last = at + int(shown.size()) - 1;
+    if (!m_disabled)
+        emit AboutToInsertRows(at, last);
+    m_view.insert(m_view.end(), shown.begin(), shown.end());
+    if (!m_disabled)
+        emit RowsInserted(at, last);
+    else
+        m_pendingReset = true;
+    if (m_cursor < 0) {
+        // The first rows shown: the current row becomes the first, as after an open.
+        m_bof = true;
+        m_eof = false;
+        SetCursor(0, true);
+    } else if (m_eof && m_state == dsBrowse) {
+        m_eof = false; // there is a next row now
+    }
+}
+
+void TDataSet::EndGrowing()
+{
+    if (Active() && !m_sortKeys.empty() && m_state == dsBrowse)
+        RebuildView(true);
+}
+
+bool TDataSet::EnsureComplete()
+{
+    return !m_completer || m_completer();
+}
+
 int TDataSet::RecordCount() const
 {
     RequireActive();

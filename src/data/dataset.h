@@ -117,6 +117,20 @@ public:
     void BeginLoad();
     TColumn& LoadColumn(int field) { return *m_columns[size_t(field)]; }
     void EndLoad(int rowCount);
+    // Used by the record set while a statement's rows arrive after EndLoad: the caller has
+    // appended `rowCount` rows to every column (LoadColumn) and now makes them rows held. Those
+    // that pass the filter and the master link are shown at the end of the view, announced as one
+    // range (AboutToInsertRows / RowsInserted); under a sort they wait there, unsorted, until
+    // EndGrowing sorts the view once.
+    void AppendLoaded(int rowCount);
+    void EndGrowing();
+
+    // Operations that must see every row of the statement (sorting, finding, exporting, printing)
+    // call EnsureComplete first: while the rows are still arriving it waits for the rest through
+    // the completer the record set installed. false when the wait was given up; the operation
+    // should then not run.
+    bool EnsureComplete();
+    void SetCompleter(std::function<bool()> completer) { m_completer = std::move(completer); }
 
     // The value a field has in the current row (or in the edit buffer).
     QVariant CurrentValue(int field) const;
@@ -131,6 +145,9 @@ signals:
     void Reset();
     void AboutToInsertRow(int viewRow);
     void RowInserted(int viewRow);
+    // Rows of a statement that arrived after the open, shown at view rows first..last.
+    void AboutToInsertRows(int first, int last);
+    void RowsInserted(int first, int last);
     void AboutToRemoveRow(int viewRow);
     void RowRemoved(int viewRow);
     void RowChanged(int viewRow);
@@ -185,6 +202,8 @@ private:
     bool m_sortedRowsValid = false;
     QString m_filterText;
     std::unique_ptr<TRowFilter> m_filter;
+
+    std::function<bool()> m_completer;
 
     TDataSet* m_master = nullptr;
     int m_masterField = -1;

@@ -4,13 +4,21 @@
 #include "data/messages.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <libpq-fe.h>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -422,6 +430,243 @@ private:
     QString m_sql;
 };
 
+// A field as the statement's rows are read into it, known without the data set (the reader
+// thread has none).
+struct TFieldDecl {
+    QString name;
+    TFieldKind kind;
+    bool calculated;
+};
+
+// The fields a statement fills, and which of its columns feeds each (-1 for a calculated field).
+struct TFieldPlan {
+    std::vector<TFieldDecl> fields;
+    std::vector<int> feed;
+};
+
+// `declared` nullptr: every column of the statement becomes a field, a repeated name numbered.
+TFieldPlan PlanFields(const TRowSource& source, bool haveRow, const std::vector<TFieldDecl>* declared)
+{
+    TFieldPlan plan;
+    if (!declared) {
+        QSet<QString> taken;
+        for (int c = 0; c < source.ColumnCount(); ++c) {
+            QString name = source.ColumnName(c);
+            for (int n = 1; taken.contains(name.trimmed().toLower()); ++n)
+                name = source.ColumnName(c) + QStringLiteral("_%1").arg(n);
+            taken.insert(name.trimmed().toLower());
+            plan.fields.push_back({name, source.ColumnKind(c, haveRow), false});
+            plan.feed.push_back(c);
+        }
+        return plan;
+    }
+    QHash<QString, int> columnOf;
+    for (int c = source.ColumnCount() - 1; c >= 0; --c)
+        columnOf.insert(source.ColumnName(c).toLower(), c);
+    plan.fields = *declared;
+    for (const TFieldDecl& field : *declared) {
+        if (field.calculated) {
+            plan.feed.push_back(-1);
+            continue;
+        }
+        const auto it = columnOf.constFind(field.name.toLower());
+        if (it == columnOf.constEnd())
+            throw EError(QStringLiteral("找不到字段 %1").arg(field.name));
+        plan.feed.push_back(*it);
+    }
+    return plan;
+}
+
+std::unique_ptr<TRowSource> MakeSource(TDatabase& database, const QString& sql,
+                                       const TDBParameters& params)
+{
+    database.EnsureOpen();
+    sqlite3* const sqlite = database.DirectReads() ? database.SQLiteHandle() : nullptr;
+    pg_conn* const postgres = database.DirectReads() ? database.PostgresHandle() : nullptr;
+    if (sqlite)
+        return std::make_unique<TSQLiteSource>(sqlite, database.Dialect(), sql, params);
+    if (postgres)
+        return std::make_unique<TPostgresSource>(postgres, database.Dialect(), sql, params);
+    return std::make_unique<TQtSource>(database.Select(sql, params), sql);
+}
+
+// Appends the current row and those after it to `columns` (one per field), at most `limit` rows;
+// `haveRow` tells whether a row is left over. Returns the rows appended.
+template <typename ColumnOf>
+int ReadRows(TRowSource& source, const std::vector<int>& feed, ColumnOf&& columnOf, bool& haveRow,
+             int limit)
+{
+    int rows = 0;
+    for (; haveRow && rows < limit; haveRow = source.Next()) {
+        for (int f = 0; f < int(feed.size()); ++f) {
+            TColumn& column = columnOf(f);
+            if (feed[size_t(f)] < 0)
+                column.AppendNull();
+            else
+                source.AppendTo(feed[size_t(f)], column);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// Rows read by the reader thread, waiting for the GUI thread. The first batch of a reading also
+// brings the fields.
+struct TReadBatch {
+    bool first = false;
+    std::vector<TFieldDecl> fields;
+    std::vector<std::unique_ptr<TColumn>> columns;
+    int rows = 0;
+};
+
+// The first batch is small, so that the first screen shows as soon as the statement gives its
+// first rows; later ones are larger, so that a million rows cost few hand-overs. A batch is also
+// handed over after a while, so that a slow server still shows its rows coming.
+constexpr int FirstBatchRows = 100;
+constexpr int LargestBatchRows = 32768;
+constexpr int BatchMilliseconds = 200;
+
+TReadWaitService* g_readWait = nullptr;
+
+class TSilentWait : public TReadWaitService
+{
+public:
+    void Begin() override {}
+    bool Progress(int) override { return true; }
+    void End() override {}
+};
+
+TReadWaitService& ReadWait()
+{
+    static TSilentWait silent;
+    return g_readWait ? *g_readWait : silent;
+}
+
+} // namespace
+
+void SetReadWaitService(TReadWaitService* service)
+{
+    g_readWait = service;
+}
+
+// What the GUI thread and a reader thread share. Everything but `stop` and `thread` is guarded by
+// `mutex`.
+class TReadChannel
+{
+public:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<TReadBatch>> batches;
+    bool posted = false; // a call to take the batches is on its way to the GUI thread
+    bool done = false;
+    bool failed = false;
+    QString error; // the server's text of a failed reading
+    // The reader's connection while it is open, so that the GUI thread can break off a statement.
+    sqlite3* sqlite = nullptr;
+    PGcancel* cancel = nullptr;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void Interrupt()
+    {
+        const std::lock_guard lock(mutex);
+        if (sqlite)
+            sqlite3_interrupt(sqlite);
+        if (cancel) {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+        }
+    }
+    // With `mutex` held: wakes a waiting GUI thread, and asks the event loop to take the batches
+    // unless it has been asked already.
+    void Announce(QObject* receiver)
+    {
+        changed.notify_all();
+        if (posted)
+            return;
+        posted = true;
+        QMetaObject::invokeMethod(receiver, "OnRowsArrived", Qt::QueuedConnection);
+    }
+};
+
+namespace {
+
+// The reader thread. It owns `database` and the statement on it; it touches nothing of the record
+// set but the channel, and `receiver` only to post to it (the record set joins this thread before
+// it goes away).
+void ReadInBackground(const std::shared_ptr<TReadChannel>& channel, QObject* receiver,
+                      const QString& connectionString, bool directReads, const QString& sql,
+                      const TDBParameters& params, const std::vector<TFieldDecl>& declared,
+                      bool isDeclared)
+{
+    TReadChannel& ch = *channel;
+    bool failed = false;
+    QString error;
+    {
+        TDatabase database;
+        database.SetDirectReads(directReads);
+        try {
+            const QString openError = database.OpenQuietly(connectionString, false);
+            if (!openError.isEmpty())
+                throw EDatabaseError(openError, openError, false);
+            {
+                const std::lock_guard lock(ch.mutex);
+                ch.sqlite = database.SQLiteHandle();
+                if (PGconn* conn = database.PostgresHandle())
+                    ch.cancel = PQgetCancel(conn);
+            }
+            if (!ch.stop) {
+                std::unique_ptr<TRowSource> source = MakeSource(database, sql, params);
+                bool haveRow = source->Next();
+                const TFieldPlan plan = PlanFields(*source, haveRow, isDeclared ? &declared : nullptr);
+                int limit = FirstBatchRows;
+                bool first = true;
+                QElapsedTimer clock;
+                do {
+                    auto batch = std::make_unique<TReadBatch>();
+                    batch->first = first;
+                    if (first)
+                        batch->fields = plan.fields;
+                    for (const TFieldDecl& field : plan.fields)
+                        batch->columns.push_back(std::make_unique<TColumn>(field.kind));
+                    clock.start();
+                    const auto columnOf = [&](int f) -> TColumn& { return *batch->columns[size_t(f)]; };
+                    while (haveRow && batch->rows < limit && !ch.stop &&
+                           (batch->rows == 0 || clock.elapsed() < BatchMilliseconds))
+                        batch->rows += ReadRows(*source, plan.feed, columnOf, haveRow,
+                                                std::min(256, limit - batch->rows));
+                    if (ch.stop)
+                        break;
+                    const std::lock_guard lock(ch.mutex);
+                    ch.batches.push_back(std::move(batch));
+                    ch.Announce(receiver);
+                    first = false;
+                    limit = std::min(limit * 4, LargestBatchRows);
+                } while (haveRow && !ch.stop);
+                source.reset(); // before the connection closes; a PostgreSQL read cut short is cancelled
+            }
+        } catch (const EError& e) {
+            const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
+            failed = true;
+            error = dbError ? dbError->ServerText() : e.Message();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = QString::fromLocal8Bit(e.what());
+        }
+        const std::lock_guard lock(ch.mutex);
+        ch.sqlite = nullptr;
+        if (ch.cancel)
+            PQfreeCancel(ch.cancel);
+        ch.cancel = nullptr;
+    }
+    const std::lock_guard lock(ch.mutex);
+    ch.done = true;
+    // A statement broken off on purpose is no failure to show.
+    ch.failed = failed && !ch.stop;
+    ch.error = error;
+    ch.Announce(receiver);
+}
+
 TRecordSet* g_shared = nullptr;
 
 void ReleaseShared()
@@ -436,9 +681,13 @@ TRecordSet::TRecordSet(TDatabase* database, QObject* parent)
     : QObject(parent), m_database(database ? database : &TDatabase::Instance()),
       m_dataSet(new TDataSet(this))
 {
+    m_dataSet->SetCompleter([this] { return WaitUntilComplete(); });
 }
 
-TRecordSet::~TRecordSet() = default;
+TRecordSet::~TRecordSet()
+{
+    Halt();
+}
 
 TField* TRecordSet::AddField(TFieldKind kind, const QString& name, const QString& caption,
                              bool shown, int width)
@@ -449,61 +698,39 @@ TField* TRecordSet::AddField(TFieldKind kind, const QString& name, const QString
 
 void TRecordSet::Load(const QString& sql, const TDBParameters& params)
 {
-    m_database->EnsureOpen();
-    std::unique_ptr<TRowSource> source;
-    sqlite3* const sqlite = m_database->DirectReads() ? m_database->SQLiteHandle() : nullptr;
-    pg_conn* const postgres = m_database->DirectReads() ? m_database->PostgresHandle() : nullptr;
-    if (sqlite)
-        source = std::make_unique<TSQLiteSource>(sqlite, m_database->Dialect(), sql, params);
-    else if (postgres)
-        source = std::make_unique<TPostgresSource>(postgres, m_database->Dialect(), sql, params);
-    else
-        source = std::make_unique<TQtSource>(m_database->Select(sql, params), sql);
-
+    std::unique_ptr<TRowSource> source = MakeSource(*m_database, sql, params);
     m_dataSet->BeginLoad();
     bool haveRow = source->Next();
+    std::vector<TFieldDecl> declared;
+    if (m_declared)
+        for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
+            const TField* field = m_dataSet->Field(f);
+            declared.push_back({field->FieldName(), field->Kind(), field->Calculated()});
+        }
+    const TFieldPlan plan = PlanFields(*source, haveRow, m_declared ? &declared : nullptr);
     if (!m_declared) {
         m_dataSet->ClearFields();
-        for (int c = 0; c < source->ColumnCount(); ++c) {
-            QString name = source->ColumnName(c);
-            for (int n = 1; m_dataSet->FindField(name); ++n)
-                name = source->ColumnName(c) + QStringLiteral("_%1").arg(n);
-            m_dataSet->AddField(source->ColumnKind(c, haveRow), name, name, true, -1);
-        }
+        for (const TFieldDecl& field : plan.fields)
+            m_dataSet->AddField(field.kind, field.name, field.name, true, -1);
     }
-    // Which column of the statement feeds each field; calculated fields are fed by nothing.
-    QHash<QString, int> columnOf;
-    for (int c = source->ColumnCount() - 1; c >= 0; --c)
-        columnOf.insert(source->ColumnName(c).toLower(), c);
-    std::vector<int> feed(size_t(m_dataSet->FieldCount()), -1);
-    for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
-        const TField* field = m_dataSet->Field(f);
-        if (field->Calculated())
-            continue;
-        const auto it = m_declared ? columnOf.constFind(field->FieldName().toLower())
-                                   : columnOf.constEnd();
-        if (m_declared && it == columnOf.constEnd())
-            throw EError(QStringLiteral("找不到字段 %1").arg(field->FieldName()));
-        feed[size_t(f)] = m_declared ? *it : f;
-    }
-    int rows = 0;
-    for (; haveRow; haveRow = source->Next()) {
-        for (int f = 0; f < int(feed.size()); ++f) {
-            TColumn& column = m_dataSet->LoadColumn(f);
-            if (feed[size_t(f)] < 0)
-                column.AppendNull();
-            else
-                source->AppendTo(feed[size_t(f)], column);
-        }
-        ++rows;
-    }
+    const int rows = ReadRows(
+        *source, plan.feed, [this](int f) -> TColumn& { return m_dataSet->LoadColumn(f); }, haveRow,
+        std::numeric_limits<int>::max());
     source.reset(); // releases the statement, and with it any read lock
     m_dataSet->EndLoad(rows);
 }
 
+void TRecordSet::ShowStatementError(const QString& sql, const QString& reason)
+{
+    ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql +
+             QStringLiteral("\r\n\r\n错误提示:\r\n") + reason);
+}
+
 int TRecordSet::Open(const QString& sql, const TDBParameters& params)
 {
+    StopReading();
     m_sqlText = sql;
+    m_readComplete = true;
     try {
         try {
             Load(sql, params);
@@ -517,11 +744,150 @@ int TRecordSet::Open(const QString& sql, const TDBParameters& params)
     } catch (const EError& e) {
         m_dataSet->Close();
         const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
-        const QString reason = dbError ? dbError->ServerText() : e.Message();
-        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql +
-                 QStringLiteral("\r\n\r\n错误提示:\r\n") + reason);
+        ShowStatementError(sql, dbError ? dbError->ServerText() : e.Message());
     }
     return m_dataSet->RecordCount();
+}
+
+void TRecordSet::OpenInBackground(const QString& sql, const TDBParameters& params)
+{
+    StopReading();
+    m_sqlText = sql;
+    m_readComplete = false;
+    m_dataSet->BeginLoad();
+    std::vector<TFieldDecl> declared;
+    if (m_declared)
+        for (int f = 0; f < m_dataSet->FieldCount(); ++f) {
+            const TField* field = m_dataSet->Field(f);
+            declared.push_back({field->FieldName(), field->Kind(), field->Calculated()});
+        }
+    auto channel = std::make_shared<TReadChannel>();
+    channel->thread = std::thread(ReadInBackground, channel, this, m_database->ConnectionString(),
+                                  m_database->DirectReads(), sql, params, std::move(declared),
+                                  m_declared);
+    m_channel = std::move(channel);
+}
+
+void TRecordSet::OnRowsArrived()
+{
+    TakeBatches();
+}
+
+bool TRecordSet::TakeBatches()
+{
+    if (!m_channel)
+        return true;
+    if (m_taking) // called again from a slot of the rows being appended
+        return false;
+    const std::shared_ptr<TReadChannel> channel = m_channel;
+    m_taking = true;
+    std::deque<std::unique_ptr<TReadBatch>> batches;
+    bool done;
+    {
+        const std::lock_guard lock(channel->mutex);
+        batches.swap(channel->batches);
+        channel->posted = false;
+        done = channel->done;
+    }
+    try {
+        for (const auto& batch : batches) {
+            if (m_channel != channel)
+                break; // a slot stopped the reading or opened another statement
+            if (!batch->first && !m_dataSet->Active()) {
+                // Closed from outside while the rows came: nobody wants the rest.
+                m_taking = false;
+                StopReading();
+                return true;
+            }
+            if (batch->first && !m_declared) {
+                m_dataSet->ClearFields();
+                for (const TFieldDecl& field : batch->fields)
+                    m_dataSet->AddField(field.kind, field.name, field.name, true, -1);
+            }
+            for (int f = 0; f < int(batch->columns.size()); ++f)
+                m_dataSet->LoadColumn(f).AppendRows(*batch->columns[size_t(f)]);
+            if (batch->first)
+                m_dataSet->EndLoad(batch->rows);
+            else
+                m_dataSet->AppendLoaded(batch->rows);
+        }
+    } catch (...) {
+        m_taking = false;
+        throw;
+    }
+    m_taking = false;
+    if (m_channel != channel)
+        return !m_channel;
+    if (!done) {
+        if (!batches.empty())
+            emit ReadProgress(m_dataSet->HeldCount());
+        return false;
+    }
+    bool failed;
+    QString error;
+    {
+        const std::lock_guard lock(channel->mutex);
+        failed = channel->failed;
+        error = channel->error;
+    }
+    Halt();
+    if (failed) {
+        // As Open does: a list cut short never passes for a whole one.
+        m_dataSet->Close();
+        emit ReadFinished(false);
+        ShowStatementError(m_sqlText, error);
+        return true;
+    }
+    m_readComplete = true;
+    m_dataSet->EndGrowing();
+    emit ReadFinished(true);
+    return true;
+}
+
+bool TRecordSet::WaitUntilComplete()
+{
+    if (!m_channel)
+        return true;
+    if (m_taking)
+        return false;
+    const std::shared_ptr<TReadChannel> channel = m_channel;
+    TReadWaitService& wait = ReadWait();
+    wait.Begin();
+    // The wait box may run events, and with them the slot that takes the batches: the reading can
+    // end there as well as here.
+    while (m_channel == channel && !TakeBatches()) {
+        {
+            std::unique_lock lock(channel->mutex);
+            channel->changed.wait_for(lock, std::chrono::milliseconds(100),
+                                      [&] { return !channel->batches.empty() || channel->done; });
+        }
+        if (!wait.Progress(m_dataSet->HeldCount()))
+            break;
+    }
+    wait.End();
+    return !m_channel && m_readComplete;
+}
+
+void TRecordSet::Halt()
+{
+    if (!m_channel)
+        return;
+    const std::shared_ptr<TReadChannel> channel = std::move(m_channel);
+    m_channel.reset();
+    channel->stop = true;
+    channel->Interrupt();
+    if (channel->thread.joinable())
+        channel->thread.join();
+}
+
+void TRecordSet::StopReading()
+{
+    if (!m_channel)
+        return;
+    Halt();
+    // The rows that arrived stay; under a sort, those at the end take their places.
+    m_dataSet->EndGrowing();
+    emit ReadFinished(false);
 }
 
 void TRecordSet::DeleteRecord()

@@ -295,6 +295,8 @@ bool TDataExporterFrm::Export()
 
 void ExportDataSet(TDataSet* dataSet, QWidget* parent)
 {
+    if (!dataSet->EnsureComplete())
+        return;
     TDataExporterFrm wizard(dataSet, parent);
     ExecModal(&wizard);
 }

@@ -289,6 +289,9 @@ void TFilterFrm::SetDirection(int direction)
 
 bool TFilterFrm::StartFind()
 {
+    // Finding looks through every row; "not found" must not mean "not arrived yet".
+    if (!m_dataSet->EnsureComplete())
+        return false;
     m_dataSet->SetFilter(QString());
     const int row = m_dataSet->FindRow(GetFilterStr(), 0, 1);
     if (row < 0)
@@ -301,6 +304,8 @@ bool TFilterFrm::StartFind()
 
 bool TFilterFrm::FindNext()
 {
+    if (!m_dataSet->EnsureComplete())
+        return false;
     const int current = m_dataSet->RecNo();
     const int last = m_dataSet->RecordCount() - 1;
     int row = -1;

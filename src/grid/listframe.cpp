@@ -56,6 +56,10 @@ void TListFrame::SetRecordSet(TRecordSet* recordSet, int gridNumber)
     for (auto signal : {&TDataSet::Opened, &TDataSet::Closed, &TDataSet::Reset})
         connect(ds, signal, this, &TListFrame::UpdateCount);
     connect(ds, &TDataSet::RowInserted, this, &TListFrame::UpdateCount);
+    connect(ds, &TDataSet::RowsInserted, this, &TListFrame::UpdateCount);
+    // Under a filter a batch may show no row, yet the rows held have grown.
+    connect(recordSet, &TRecordSet::ReadProgress, this, &TListFrame::UpdateCount);
+    connect(recordSet, &TRecordSet::ReadFinished, this, &TListFrame::UpdateCount);
     connect(ds, &TDataSet::RowRemoved, this, &TListFrame::UpdateCount);
     UpdateCount();
 }

@@ -296,6 +296,9 @@ void TmqDBGrid::TitleClick(int column)
     if (!ds || !ds->Active() || column < 0 || column >= m_model->columnCount() ||
         !m_model->Columns()[size_t(column)].Sortable)
         return;
+    // A sort orders every row of the statement, not only those that have arrived.
+    if (!ds->EnsureComplete())
+        return;
     // The click advances this column's key and keeps the others as they are, in their order,
     // also those the sort dialog set on fields the grid does not show.
     std::vector<TSortKey> keys = SortKeys(*ds);
@@ -314,7 +317,7 @@ void TmqDBGrid::TitleClick(int column)
 
 void TmqDBGrid::SortClick()
 {
-    if (!DataReady())
+    if ((DataSet() && !DataSet()->EnsureComplete()) || !DataReady())
         return;
     TSortFrm dialog(this);
     dialog.LoadFields(DataSet(), true);
@@ -342,6 +345,9 @@ void TmqDBGrid::BatchUpdateClick()
         ShowInfo(QStringLiteral("没有指定数据集DataSet, 操作被取消."));
         return;
     }
+    // The update goes to every row of the statement.
+    if (!ds->EnsureComplete())
+        return;
     if (!BatchProc) {
         ShowInfo(QStringLiteral("没有指定更新过程BatchProc, 操作被取消."));
         return;
@@ -422,6 +428,8 @@ QString TmqDBGrid::AskExportFileName(const QString& title, const QString& extens
 
 void TmqDBGrid::ExportToExcel()
 {
+    if (DataSet() && !DataSet()->EnsureComplete())
+        return;
     const QString path = AskExportFileName(QStringLiteral("导出到Excel文档"), QStringLiteral("xlsx"),
                                            QStringLiteral("Excel 工作簿(*.xlsx)"));
     if (path.isEmpty())
@@ -444,6 +452,8 @@ void TmqDBGrid::ExportToExcel()
 
 void TmqDBGrid::ExportToHtml()
 {
+    if (DataSet() && !DataSet()->EnsureComplete())
+        return;
     const QString path = AskExportFileName(QStringLiteral("导出到Html网页文件"), QStringLiteral("html"),
                                            QStringLiteral("网页文件(*.htm *.html)"));
     if (path.isEmpty())

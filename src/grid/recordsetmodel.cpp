@@ -18,6 +18,9 @@ void TRecordSetModel::SetDataSet(TDataSet* dataSet)
                       << connect(dataSet, &TDataSet::AboutToInsertRow, this,
                                  [this](int row) { beginInsertRows(QModelIndex(), row, row); })
                       << connect(dataSet, &TDataSet::RowInserted, this, [this] { endInsertRows(); })
+                      << connect(dataSet, &TDataSet::AboutToInsertRows, this,
+                                 [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); })
+                      << connect(dataSet, &TDataSet::RowsInserted, this, [this] { endInsertRows(); })
                       << connect(dataSet, &TDataSet::AboutToRemoveRow, this,
                                  [this](int row) { beginRemoveRows(QModelIndex(), row, row); })
                       << connect(dataSet, &TDataSet::RowRemoved, this, [this] { endRemoveRows(); })

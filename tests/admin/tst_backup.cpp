@@ -11,11 +11,13 @@
 #include "widgets/modal.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 // The backup plan as stored and carried out, and the restore, on SQLite and on PostgreSQL.
 class TstBackup : public QObject
@@ -34,6 +36,7 @@ private slots:
     void failedSaveShowsAgain();
     void connectionDialogBehindTheBackupRight();
     void planBackupAndRestore();
+    void sqliteBackupIsOneFile();
     void weeklyPlanOncePerDay();
     void foreignFilesRefused();
     void failedBackupLeavesNoFile();
@@ -280,6 +283,51 @@ void TstBackup::planBackupAndRestore()
     dialog.RestoreFrom(file);
     QCOMPARE(messages.texts.size(), 1);
     QCOMPARE(OptionList(0), QString("after the restore"));
+}
+
+void TstBackup::sqliteBackupIsOneFile()
+{
+    TEST_DATABASE(db, true);
+    TFakeMessages messages;
+    TDatabase& dbase = TDatabase::Instance();
+    QVERIFY(dbase.Connect(db.ConnectionString()));
+    if (dbase.Driver() != TDriverKind::SQLite)
+        QSKIP("a SQLite file only");
+    // A reader on another connection keeps the last save in the -wal file, out of the database
+    // file itself.
+    sqlite3* reader = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(dbase.DataSourceName()).constData(), &reader,
+                             SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(reader, "begin; select count(*) from client;", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    dbase.Execute("insert into client(Id, Name) values (77, 'in the log')");
+    QVERIFY(QFileInfo(dbase.DataSourceName() + "-wal").size() > 0);
+    QTemporaryDir dir;
+    const QString file =
+        Backupper::MakeBackup(dbase, dir.path() + "/", QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    sqlite3_exec(reader, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+    // The backup is the one file: the last save inside, no log beside it, and a plain journal,
+    // so that it opens also from a read-only medium.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({QFileInfo(file).fileName()}));
+    sqlite3* copy = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &copy, SQLITE_OPEN_READONLY, nullptr),
+             SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(copy, "select Name from client where Id = 77", -1, &stmt, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+             QString("in the log"));
+    sqlite3_finalize(stmt);
+    QCOMPARE(sqlite3_prepare_v2(copy, "pragma journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+             QString("delete"));
+    sqlite3_finalize(stmt);
+    sqlite3_close(copy);
+    QCOMPARE(messages.texts, QStringList());
 }
 
 void TstBackup::weeklyPlanOncePerDay()

@@ -29,6 +29,8 @@
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -80,6 +82,7 @@ private slots:
     void blankNameComesBackOnTheName();
     void historiesNeedAClient();
     void ctrlEEditsTheCurrentClient();
+    void listArrivesWhileShown();
 };
 
 void TstClientList::searchStatements()
@@ -122,6 +125,8 @@ void TstClientList::liveFilterAndCount()
     TFakeMessages messages;
     SeedClients();
     TMyClientFrame frame;
+    frame.OpenClients();
+    QVERIFY(frame.Manager()->WaitUntilComplete());
     QCOMPARE(frame.CountText(), QString("共 3 条记录"));
     TDataSet* ds = frame.Manager()->DataSet();
     frame.LookIdBox()->setText("12");
@@ -146,6 +151,8 @@ void TstClientList::dropAndExport()
     TFakeMessages messages;
     SeedClients();
     TMyClientFrame frame;
+    frame.OpenClients();
+    QVERIFY(frame.Manager()->WaitUntilComplete());
     CurrentOperator().LoadByLoginId("sa");
     frame.Manager()->DataSet()->First();
     const QString name = frame.Manager()->NameFld->AsString();
@@ -391,6 +398,8 @@ void TstClientList::countFollowsAddAndDelete()
     TFakeMessages messages;
     CurrentOperator().LoadByLoginId("sa");
     TMyClientFrame frame; // an empty list
+    frame.OpenClients();
+    QVERIFY(frame.Manager()->WaitUntilComplete());
     QCOMPARE(frame.CountText(), QString("共 0 条记录"));
     SetModalHook([](QDialog* dlg) {
         auto* d = static_cast<TClientEditorFrm*>(dlg);
@@ -469,6 +478,8 @@ void TstClientList::ctrlEEditsTheCurrentClient()
     TFakeMessages messages;
     SeedClients();
     TMyClientFrame frame;
+    frame.OpenClients();
+    QVERIFY(frame.Manager()->WaitUntilComplete());
     frame.show();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
     frame.Grid()->setFocus();
@@ -476,6 +487,59 @@ void TstClientList::ctrlEEditsTheCurrentClient()
     SetModalHook([&](QDialog* d) { return shown << d->objectName(), int(QDialog::Rejected); });
     QTest::keyClick(frame.Grid(), Qt::Key_E, Qt::ControlModifier);
     QCOMPARE(shown, QStringList({"ClientEditorFrm"}));
+}
+
+void TstClientList::listArrivesWhileShown()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    SeedClients();
+    constexpr int More = 3000; // beyond the first batch, so that rows arrive in several
+    TDatabase& db = TDatabase::Instance();
+    db.InTransaction([&] {
+        for (int id = 10; id < 10 + More; ++id)
+            db.Execute("insert into client(Id, LookId, Name, BuyDate) values (:Id, :L, :N, :B)",
+                       {MakeParam("Id", id), MakeParam("L", QString("M%1").arg(id)),
+                        MakeParam("N", QString("客户%1").arg(id)),
+                        MakeParam("B", QDateTime(QDate(2001, 1, 1).addDays(id % 300), QTime(8, 0)))});
+    });
+    CurrentOperator().LoadByLoginId("sa");
+    TMyClientFrame frame;
+    QCOMPARE(frame.CountText(), QString("共 0 条记录")); // nothing read before it is asked
+    QAbstractItemModel* model = frame.Grid()->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QStringList counts;
+    connect(frame.Manager()->DataSet(), &TDataSet::RowsInserted, &frame,
+            [&] { counts << frame.CountText(); });
+    QSignalSpy finished(frame.Manager(), &TRecordSet::ReadFinished);
+    frame.OpenClients();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toBool(), true);
+    // The first rows come with the open (one reset), the others as inserted ranges.
+    QVERIFY(inserted.size() > 0);
+    QCOMPARE(model->rowCount(), More + 3);
+    QVERIFY(resets.size() <= 2); // the close of the empty list, and the open
+    // The count runs with the rows and settles on the whole list.
+    QVERIFY(!counts.isEmpty());
+    QVERIFY(counts.first() != QString("共 %1 条记录").arg(More + 3));
+    QCOMPARE(frame.CountText(), QString("共 %1 条记录").arg(More + 3));
+
+    // Exporting while the rows come: the wizard opens over all of them.
+    frame.OpenClients();
+    int heldAtExport = -1;
+    SetModalHook([&](QDialog*) {
+        heldAtExport = frame.Manager()->Reading() ? -1 : frame.Manager()->DataSet()->HeldCount();
+        return int(QDialog::Rejected);
+    });
+    frame.ExportClients();
+    SetModalHook(nullptr);
+    QCOMPARE(heldAtExport, More + 3);
+    // Reopening while the rows come and closing the window stop the reading.
+    frame.OpenClients();
+    frame.OpenClients();
+    QCOMPARE(messages.texts, QStringList());
 }
 
 int main(int argc, char* argv[])

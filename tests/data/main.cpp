@@ -16,6 +16,10 @@ int main(int argc, char* argv[])
         failed += QTest::qExec(&t, argc, argv);
     }
     {
+        TstProgressiveRead t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
         TstDatabase t;
         failed += QTest::qExec(&t, argc, argv);
     }

@@ -57,6 +57,22 @@ private slots:
     void sortFollowsChanges();
 };
 
+// Record sets that read in the background, on SQLite and PostgreSQL.
+class TstProgressiveRead : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void sameRowsAsPlainOpen_data();
+    void sameRowsAsPlainOpen();
+    void stoppingMidRead_data();
+    void stoppingMidRead();
+    void readerErrorIsShown_data();
+    void readerErrorIsShown();
+    void completingDuringRead();
+    void savesGoOnBesideARead();
+};
+
 // Statements through TDatabase on SQLite and PostgreSQL.
 class TstDatabase : public QObject
 {
