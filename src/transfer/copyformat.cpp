@@ -715,30 +715,19 @@ QString Masked(const QString& connectionString)
     const TConnectionString cs(connectionString);
     if (cs.Driver() == TDriverKind::SQLite)
         return cs.DataSource();
-    // Rebuilt from the parsed values rather than edited in place, so no way of writing the
-    // password (quoted, "Pwd=", with blanks) can slip through.
+    // Rebuilt from the values exactly as the connection reads them: a scanner of its own here
+    // once ended a value at a different ";" than the parser did and printed the password.
     QStringList parts;
-    qsizetype i = 0;
-    const QString& text = connectionString;
-    while (i < text.size()) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i).trimmed();
-        // The value's end: the next ";" outside double quotes.
-        qsizetype j = eq + 1;
-        bool quoted = false;
-        while (j < text.size() && (quoted || text.at(j) != QLatin1Char(';'))) {
-            if (text.at(j) == QLatin1Char('"'))
-                quoted = !quoted;
-            ++j;
-        }
-        const QString lower = key.toLower();
-        if (lower == QLatin1String("password") || lower == QLatin1String("pwd"))
-            parts << key + QStringLiteral("=****");
-        else if (!key.isEmpty())
-            parts << key + QLatin1Char('=') + text.mid(eq + 1, j - eq - 1).trimmed();
-        i = j + 1;
+    for (const TConnectionString::TPart& part : cs.Parts()) {
+        // Any key that so much as names a password is hidden: a stray ";" before it makes the
+        // parser read "junk;Password" as one key, which no connection uses but a reader would.
+        const QString lower = part.Key.toLower();
+        QString value = part.Value;
+        if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("pwd")))
+            value = QStringLiteral("****");
+        else if (value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char('"')))
+            value = QLatin1Char('"') + value.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        parts << part.Key + QLatin1Char('=') + value;
     }
     return parts.join(QLatin1Char(';'));
 }

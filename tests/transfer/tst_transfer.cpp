@@ -419,6 +419,18 @@ private slots:
                                                << "Provider=SQLOLEDB.1;Password=****;User ID=u";
         QTest::newRow("pwd and blanks") << "Provider=PostgreSQL; pwd = s3cret ;Data Source=h"
                                         << "Provider=PostgreSQL;pwd=****;Data Source=h";
+        QTest::newRow("quote inside an earlier value") << "Provider=PostgreSQL;User ID=o\"neil;Password=s3cret"
+                                                       << "Provider=PostgreSQL;User ID=o\"neil;Password=****";
+        QTest::newRow("quote never closed") << "Provider=PostgreSQL;Password=\"s3cret;User ID=u"
+                                            << "Provider=PostgreSQL;Password=****";
+        QTest::newRow("doubled quote and semicolon") << "Provider=PostgreSQL; PASSWORD = \"a\"\";s3cret\";Port=1"
+                                                     << "Provider=PostgreSQL;PASSWORD=****;Port=1";
+        QTest::newRow("key glued to a stray part") << "Provider=PostgreSQL;junk;Password=s3cret"
+                                                   << "Provider=PostgreSQL;junk;Password=****";
+        QTest::newRow("password given twice") << "Provider=PostgreSQL;Password=a;Password=s3cret"
+                                              << "Provider=PostgreSQL;Password=****;Password=****";
+        QTest::newRow("quoted other value kept readable") << "Provider=PostgreSQL;Data Source=\"h;x\";Password=s3cret"
+                                                          << "Provider=PostgreSQL;Data Source=\"h;x\";Password=****";
         QTest::newRow("sqlite file") << "Provider=SQLite;Data Source=/d/a.db;" << "/d/a.db";
     }
     void maskedConnectionStrings()
