@@ -701,6 +701,14 @@ QString SqlServerIdentityInsert(const QString& table, bool on)
         .arg(QuoteName(TDriverKind::SqlServer, table), on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
+qint64 SqlServerDateTime(qint64 ms)
+{
+    qint64 inSecond = ms % 1000;
+    if (inSecond < 0)
+        inSecond += 1000;
+    return inSecond >= 998 ? ms - (inSecond - 997) : ms;
+}
+
 QString SqlServerDropIfExists(const QString& table)
 {
     // The quoted name also goes inside a string literal, where a quote is doubled.

@@ -106,6 +106,10 @@ int SqlServerBatchRows(int columns);
 QString SqlServerInsert(const QString& table, const QStringList& columns, int rows);
 // The statement that lets explicit values into (on) or out of an identity column.
 QString SqlServerIdentityInsert(const QString& table, bool on);
+// A date-time (naive milliseconds) as it is bound for a SQL Server datetime column. That type
+// keeps milliseconds only in steps of 1/300 s and rounds .998 and .999 up into the next second,
+// which would change the second (and the date at midnight); they go in as .997 instead.
+qint64 SqlServerDateTime(qint64 ms);
 // Drops a table when it exists, in a form every SQL Server version reads.
 QString SqlServerDropIfExists(const QString& table);
 

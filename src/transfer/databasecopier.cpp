@@ -742,7 +742,7 @@ private:
         case TValue::Integer: return QVariant(qlonglong(v.Int));
         case TValue::Boolean: return QVariant(v.Int != 0);
         case TValue::Float: return QVariant(v.Real);
-        case TValue::DateTime: return QVariant(NaiveTime::ToDateTime(v.Int));
+        case TValue::DateTime: return QVariant(NaiveTime::ToDateTime(SqlServerDateTime(v.Int)));
         case TValue::Text: return QVariant(QString::fromUtf8(v.Bytes));
         case TValue::Blob: return QVariant(v.Bytes);
         }

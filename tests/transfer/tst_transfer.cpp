@@ -315,6 +315,27 @@ private slots:
         }
     }
 
+    // SQL Server's datetime would round .998 and .999 into the next second (at midnight: the next
+    // day); they are bound as .997, and nothing else moves.
+    void sqlServerDateTimeKeepsTheSecond_data()
+    {
+        QTest::addColumn<qlonglong>("ms");
+        QTest::addColumn<qlonglong>("bound");
+        const qint64 newYear = QDate(2025, 1, 1).toJulianDay() * 86400000;
+        QTest::newRow(".999 before midnight") << qlonglong(newYear - 1) << qlonglong(newYear - 3);
+        QTest::newRow(".998") << qlonglong(newYear + 5998) << qlonglong(newYear + 5997);
+        QTest::newRow(".997 kept") << qlonglong(newYear + 5997) << qlonglong(newYear + 5997);
+        QTest::newRow("whole second kept") << qlonglong(newYear) << qlonglong(newYear);
+        QTest::newRow(".250 kept") << qlonglong(newYear + 250) << qlonglong(newYear + 250);
+        QTest::newRow("negative .999") << qlonglong(-1) << qlonglong(-3);
+    }
+    void sqlServerDateTimeKeepsTheSecond()
+    {
+        QFETCH(qlonglong, ms);
+        QFETCH(qlonglong, bound);
+        QCOMPARE(qlonglong(SqlServerDateTime(ms)), bound);
+    }
+
     // COPY's text format: each field goes out escaped and comes back as it was.
     void copyTextFormat_data()
     {
