@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHashFunctions>
+#include <QRegularExpression>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -716,6 +717,53 @@ QString SqlServerDropIfExists(const QString& table)
     QString literal = quoted;
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     return QStringLiteral("if object_id(N'%1', N'U') is not null drop table %2").arg(literal, quoted);
+}
+
+QString StagedStatement(TDriverKind server, const QString& statement)
+{
+    static const QRegularExpression table(
+        QStringLiteral(R"(^(\s*create\s+table\s+)(\[?)([A-Za-z_]\w*))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(
+        QStringLiteral(R"(^(\s*create\s+(?:unique\s+)?index\s+)(\[?)([A-Za-z_]\w*)(\]?\s+on\s+)(\[?)([A-Za-z_]\w*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = statement;
+    QRegularExpressionMatch m = index.match(statement);
+    if (m.hasMatch()) {
+        const QString name = server == TDriverKind::PostgreSQL ? StagingPrefix + m.captured(3) : m.captured(3);
+        return out.replace(0, m.capturedLength(0),
+                           m.captured(1) + m.captured(2) + name + m.captured(4) + m.captured(5) +
+                               StagingPrefix + m.captured(6));
+    }
+    m = table.match(statement);
+    if (m.hasMatch())
+        return out.replace(0, m.capturedLength(0), m.captured(1) + m.captured(2) + StagingPrefix + m.captured(3));
+    return out;
+}
+
+QString RenameStatement(TDriverKind server, const QString& staged, const QString& name, const QString& kind)
+{
+    if (server == TDriverKind::SqlServer) {
+        // sp_rename reads its first argument as a (quotable) name and takes the second as it is.
+        QString from = QuoteName(server, staged), to = name;
+        from.replace(QLatin1Char('\''), QLatin1String("''"));
+        to.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QStringLiteral("exec sp_rename N'%1', N'%2', N'OBJECT'").arg(from, to);
+    }
+    return QStringLiteral("alter %1 %2 rename to %3").arg(kind, QuoteName(server, staged), QuoteName(server, name));
+}
+
+QString ColumnType(TDriverKind server, TKind kind)
+{
+    const bool pg = server == TDriverKind::PostgreSQL, ms = server == TDriverKind::SqlServer;
+    switch (kind) {
+    case TKind::Integer: return pg || ms ? QStringLiteral("bigint") : QStringLiteral("integer");
+    case TKind::Float: return pg ? QStringLiteral("double precision") : ms ? QStringLiteral("float") : QStringLiteral("real");
+    case TKind::Boolean: return ms ? QStringLiteral("bit") : QStringLiteral("boolean");
+    case TKind::DateTime: return pg ? QStringLiteral("timestamp") : QStringLiteral("datetime");
+    case TKind::Text: return ms ? QStringLiteral("nvarchar(max)") : QStringLiteral("text");
+    case TKind::Blob: return pg ? QStringLiteral("bytea") : ms ? QStringLiteral("varbinary(max)") : QStringLiteral("blob");
+    }
+    return QStringLiteral("text");
 }
 
 QString Masked(const QString& connectionString)

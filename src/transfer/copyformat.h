@@ -113,6 +113,23 @@ qint64 SqlServerDateTime(qint64 ms);
 // Drops a table when it exists, in a form every SQL Server version reads.
 QString SqlServerDropIfExists(const QString& table);
 
+// A copy to a server loads tables under this prefix and gives them their names only once all
+// are loaded and verified, in one transaction: a copy killed on the way leaves nothing under the
+// system's names, and the next copy drops what it left.
+inline const QString StagingPrefix = QStringLiteral("tesoral_copy_");
+// A statement of the schema script ("create table NAME", "create index NAME on TABLE") made to
+// create its table under the prefix. PostgreSQL's index names are unique in the whole schema,
+// so they take the prefix too there (where the old tables may still hold the real ones).
+QString StagedStatement(TDriverKind server, const QString& statement);
+// The statement that gives a loaded table (or, on PostgreSQL, an index or sequence of it,
+// `kind` "table", "index" or "sequence") its final name.
+QString RenameStatement(TDriverKind server, const QString& staged, const QString& name,
+                        const QString& kind = QStringLiteral("table"));
+
+// The type of a column added to a target for a column of the source that the system does not
+// know, from what the source holds in it.
+QString ColumnType(TDriverKind server, TKind kind);
+
 // A connection string fit to be printed: the password replaced by asterisks; a SQLite file is
 // shown as its path.
 QString Masked(const QString& connectionString);

@@ -948,6 +948,40 @@ TCopyResult TDatabaseCopier::Run()
     QList<QList<TColumnInfo>> copiedColumns; // per table of the plan, on the target
     QStringList targetNames;
     QStringList indexes;
+    // A server's tables are loaded under the staging prefix and take their names at the end; a
+    // SQLite target has its one transaction instead.
+    const QString stage = lite ? QString() : StagingPrefix;
+    const auto stagedTables = [&] {
+        QStringList names;
+        for (const QString& name : target->Tables())
+            if (name.startsWith(StagingPrefix, Qt::CaseInsensitive))
+                names << name;
+        return names;
+    };
+    const auto dropTable = [&](const QString& name) {
+        Exec(*target, server == TDriverKind::SqlServer ? SqlServerDropIfExists(name)
+                                                       : QStringLiteral("drop table if exists ") + QuoteName(server, name));
+    };
+    // Undoes a server copy that did not finish: what it loaded goes, the target's own tables stay.
+    const auto dropStaged = [&]() -> QString {
+        QStringList left;
+        try {
+            for (const QString& name : stagedTables()) {
+                try {
+                    dropTable(name);
+                } catch (const EError&) {
+                    left << name;
+                }
+            }
+        } catch (const EError& e) { // the connection itself is gone
+            return QStringLiteral("未能删除复制了一部分的临时表(%1),下次复制时会删除。").arg(e.Message());
+        }
+        QString state = present.isEmpty() ? QStringLiteral("目标数据库中没有本系统的表。")
+                                           : QStringLiteral("目标数据库中原有的表没有改动。");
+        if (!left.isEmpty())
+            state += QStringLiteral("以下临时表未能删除,下次复制时会删除: %1").arg(left.join(QStringLiteral(", ")));
+        return state;
+    };
     try {
         if (lite) {
             // One transaction for the whole copy: rolled back, it leaves the file as it was. A
@@ -956,14 +990,20 @@ TCopyResult TDatabaseCopier::Run()
             SQLiteExec(lite, "begin immediate");
             for (const QString& name : present)
                 Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
+            created = true;
             TSchema::CreateTablesIn(*target, &indexes);
         } else {
+            // Left by a copy that was killed before it could clean up.
+            for (const QString& name : stagedTables())
+                dropTable(name);
+            // Set before anything is created: should the transaction not start, each statement
+            // commits on its own and a failure part-way still has tables to remove.
+            created = true;
             QSqlDatabase& c = target->Connection();
             const bool transaction = c.transaction();
             try {
-                for (const QString& name : present)
-                    Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
-                TSchema::CreateTablesIn(*target, &indexes);
+                TSchema::CreateTablesIn(*target, &indexes,
+                                        [server](const QString& s) { return StagedStatement(server, s); });
             } catch (...) {
                 if (transaction)
                     c.rollback();
@@ -972,12 +1012,10 @@ TCopyResult TDatabaseCopier::Run()
             if (transaction && !c.commit())
                 throw EDatabaseError(c.lastError().text(), c.lastError().text(), false);
         }
-        result.Replaced = present;
-        created = true;
-        targetNames = TSchema::PresentSystemTables(*target);
+        targetNames = lite ? TSchema::PresentSystemTables(*target) : stagedTables();
 
         for (const TPlan& p : plan) {
-            const QString targetName = FindTable(targetNames, p.Table);
+            const QString targetName = FindTable(targetNames, stage + p.Table);
             QList<TColumnInfo> sourceColumns, targetColumns;
             if (!p.SourceName.isEmpty()) {
                 const QList<TColumnInfo> targetAll = Columns(*target, targetName);
@@ -1076,21 +1114,7 @@ TCopyResult TDatabaseCopier::Run()
                 state = QStringLiteral("目标数据库中没有本系统的表。");
             }
         } else if (created) {
-            QStringList left;
-            for (const QString& name : TSchema::PresentSystemTables(*target)) {
-                try {
-                    Exec(*target, server == TDriverKind::SqlServer
-                                      ? SqlServerDropIfExists(name)
-                                      : QStringLiteral("drop table if exists ") + QuoteName(server, name));
-                } catch (const EError&) {
-                    left << name;
-                }
-            }
-            state = left.isEmpty()
-                        ? QStringLiteral("已删除复制了一部分的表,目标数据库中没有本系统的表。")
-                        : QStringLiteral("以下表未能删除,请手工删除后再复制: %1").arg(left.join(QStringLiteral(", ")));
-            if (!present.isEmpty() && left.isEmpty())
-                state += QStringLiteral("原有的表(%1)已被删除。").arg(present.join(QStringLiteral(", ")));
+            state = dropStaged();
         } else {
             state = present.isEmpty() ? QStringLiteral("目标数据库中没有本系统的表。")
                                       : QStringLiteral("目标数据库没有改动。");
@@ -1099,6 +1123,8 @@ TCopyResult TDatabaseCopier::Run()
     }
 
     // Read both sides back: the source's checksums were taken from the rows as they were read.
+    // On a server this reads the staged tables, which take the system's names only afterwards.
+    const QString unverified = lite ? QStringLiteral("数据已全部复制到目标数据库,但没有校验。") : QString();
     result.Verified = true;
     try {
         for (int t = 0; t < plan.size(); ++t) {
@@ -1109,7 +1135,7 @@ TCopyResult TDatabaseCopier::Run()
             tell(plan.at(t).Table, 0, tr.SourceRows, true);
             TChecksum sum;
             TRow row(size_t(columns.size()));
-            const auto reader = ReaderFor(*target, FindTable(targetNames, plan.at(t).Table), columns);
+            const auto reader = ReaderFor(*target, FindTable(targetNames, stage + plan.at(t).Table), columns);
             QString error;
             while (reader->Next(row)) {
                 for (size_t i = 0; i < row.size(); ++i)
@@ -1125,11 +1151,46 @@ TCopyResult TDatabaseCopier::Run()
                 result.Verified = false;
         }
     } catch (const TCancelled&) {
-        throw ECopyFailed(QStringLiteral("校验已取消。\n数据已全部复制到目标数据库,但没有校验。"), true);
+        throw ECopyFailed(QStringLiteral("校验已取消。\n") + (lite ? unverified : dropStaged()), true);
     } catch (const EError& e) {
-        throw ECopyFailed(QStringLiteral("校验时失败: %1\n数据已全部复制到目标数据库,但没有校验。").arg(e.Message()),
+        throw ECopyFailed(QStringLiteral("校验时失败: %1\n").arg(e.Message()) + (lite ? unverified : dropStaged()),
                           false);
     }
+
+    if (!lite) {
+        // The one step that changes what the workstations see: the old tables go and the loaded
+        // ones take their names together, or nothing happens.
+        try {
+            target->InTransaction([&] {
+                for (const QString& name : present)
+                    Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
+                for (const QString& staged : targetNames)
+                    Exec(*target, RenameStatement(server, staged, staged.mid(StagingPrefix.size())));
+                if (server == TDriverKind::PostgreSQL) {
+                    // The indexes (the program looks some up by name) and the identity's sequence.
+                    QSqlQuery q(target->Connection());
+                    q.setForwardOnly(true);
+                    if (!q.exec(QStringLiteral("select c.relname, c.relkind from pg_class c join pg_namespace n "
+                                               "on n.oid = c.relnamespace where n.nspname = current_schema() "
+                                               "and c.relkind in ('i', 'S') and left(c.relname, %1) = '%2'")
+                                    .arg(StagingPrefix.size())
+                                    .arg(StagingPrefix)))
+                        throw EDatabaseError(SqlError(q), SqlError(q), false);
+                    QList<std::pair<QString, QString>> relations;
+                    while (q.next())
+                        relations.append({q.value(0).toString(), q.value(1).toString()});
+                    q.finish();
+                    for (const auto& [name, kind] : relations)
+                        Exec(*target, RenameStatement(server, name, name.mid(StagingPrefix.size()),
+                                                      kind == QLatin1String("S") ? QStringLiteral("sequence")
+                                                                                 : QStringLiteral("index")));
+                }
+            });
+        } catch (const EError& e) {
+            throw ECopyFailed(QStringLiteral("复制时失败: %1\n").arg(e.Message()) + dropStaged(), false);
+        }
+    }
+    result.Replaced = present;
     result.Seconds = clock.elapsed() / 1000.0;
     return result;
 }

@@ -15,6 +15,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace CopyFormat;
 
@@ -261,6 +263,71 @@ private slots:
         }
     }
 
+    // A copy whose process dies after some tables are loaded (no chance to clean up) leaves no
+    // table of the system in the target; the next copy clears what it left, gives the tables
+    // the names the program looks up, and is accepted without --replace.
+    void killedCopyLeavesNoTables()
+    {
+        TEST_DATABASE(target, false);
+        QTemporaryDir dir;
+        const QString source = MakeSource(dir, 3000);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            TDatabaseCopier copier(source, target.ConnectionString());
+            copier.SetProgress([](const TCopyProgress& p) {
+                if (p.Table == QLatin1String("visit"))
+                    _exit(7); // client and servicing are loaded and committed by now
+            });
+            try {
+                copier.Run();
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 7);
+        QCOMPARE(SystemTablesIn(target.ConnectionString()), QStringList());
+        const auto staged = [&] {
+            TDatabase db;
+            if (!db.OpenQuietly(target.ConnectionString(), false).isEmpty())
+                return QStringList{QStringLiteral("cannot open")};
+            QStringList names;
+            QSqlQuery q(db.Connection());
+            q.exec(db.Driver() == TDriverKind::PostgreSQL
+                       ? QStringLiteral("select relname from pg_class where relname like 'tesoral%'")
+                       : QStringLiteral("select name from sqlite_master where name like 'tesoral%'"));
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        if (backend == QLatin1String("postgresql"))
+            QVERIFY2(staged().contains(QStringLiteral("tesoral_copy_client")), qPrintable(staged().join(' ')));
+
+        try {
+            const TCopyResult result = TDatabaseCopier(source, target.ConnectionString()).Run();
+            QVERIFY2(result.Verified, qPrintable(result.Report()));
+        } catch (const EError& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(staged(), QStringList());
+        QCOMPARE(SystemTablesIn(target.ConnectionString()).size(), TSchema::SystemTables().size());
+        TDatabase db;
+        QVERIFY(db.OpenQuietly(target.ConnectionString(), false).isEmpty());
+        if (backend == QLatin1String("postgresql")) {
+            QSqlQuery q(db.Connection());
+            QVERIFY(q.exec(QStringLiteral("select string_agg(indexname, ' ' order by indexname) from pg_indexes "
+                                          "where tablename in ('client', 'link')")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("client_buydate client_fixdate client_fixeddate "
+                                                           "client_pkey link_pkey"));
+            QVERIFY(q.exec(QStringLiteral("select pg_get_serial_sequence('link', 'id')")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("public.link_id_seq"));
+        }
+        db.Execute(QStringLiteral("insert into link (GroupId, Title) values (1, 'new')"));
+    }
+
     // A new SQLite file for a copy that does not finish is removed again; a copy onto its own
     // source is refused before anything is touched.
     void sqliteTargetFileAndSameDatabase()
@@ -306,6 +373,20 @@ private slots:
         QCOMPARE(SqlServerDropIfExists(QStringLiteral("o'x]")),
                  QStringLiteral("if object_id(N'[o''x]]]', N'U') is not null drop table [o'x]]]"));
         QCOMPARE(QuoteName(TDriverKind::PostgreSQL, QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        // Loaded under another name, then renamed in the one closing transaction.
+        QCOMPARE(StagedStatement(TDriverKind::SqlServer, QStringLiteral("create table [backup] (\n TypeId integer)")),
+                 QStringLiteral("create table [tesoral_copy_backup] (\n TypeId integer)"));
+        QCOMPARE(StagedStatement(TDriverKind::SqlServer, QStringLiteral("create index client_BuyDate on client (BuyDate)")),
+                 QStringLiteral("create index client_BuyDate on tesoral_copy_client (BuyDate)"));
+        QCOMPARE(StagedStatement(TDriverKind::PostgreSQL, QStringLiteral("CREATE INDEX client_BuyDate ON client (BuyDate)")),
+                 QStringLiteral("CREATE INDEX tesoral_copy_client_BuyDate ON tesoral_copy_client (BuyDate)"));
+        QCOMPARE(RenameStatement(TDriverKind::SqlServer, QStringLiteral("tesoral_copy_Company"), QStringLiteral("Company")),
+                 QStringLiteral("exec sp_rename N'[tesoral_copy_Company]', N'Company', N'OBJECT'"));
+        QCOMPARE(RenameStatement(TDriverKind::SqlServer, QStringLiteral("tesoral_copy_o'x]"), QStringLiteral("o'x]")),
+                 QStringLiteral("exec sp_rename N'[tesoral_copy_o''x]]]', N'o''x]', N'OBJECT'"));
+        QCOMPARE(RenameStatement(TDriverKind::PostgreSQL, QStringLiteral("tesoral_copy_link_id_seq"),
+                                 QStringLiteral("link_id_seq"), QStringLiteral("sequence")),
+                 QStringLiteral("alter sequence \"tesoral_copy_link_id_seq\" rename to \"link_id_seq\""));
         for (const int columns : {1, 2, 4, 18, 300, 2100, 5000}) {
             const int rows = SqlServerBatchRows(columns);
             QVERIFY(rows >= 1 && rows <= 1000);
