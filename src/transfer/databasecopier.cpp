@@ -1018,8 +1018,41 @@ TCopyResult TDatabaseCopier::Run()
             const QString targetName = FindTable(targetNames, stage + p.Table);
             QList<TColumnInfo> sourceColumns, targetColumns;
             if (!p.SourceName.isEmpty()) {
-                const QList<TColumnInfo> targetAll = Columns(*target, targetName);
-                for (const TColumnInfo& s : Columns(source, p.SourceName)) {
+                const QList<TColumnInfo> fromSource = Columns(source, p.SourceName);
+                const auto has = [](const QList<TColumnInfo>& columns, const QString& name) {
+                    for (const TColumnInfo& c : columns)
+                        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+                            return true;
+                    return false;
+                };
+                // Columns an older system kept and this one does not know: the tables were just
+                // created, so they are added here, or their values would be lost in the move.
+                QMap<QString, QString> addErrors;
+                QList<TColumnInfo> targetAll = Columns(*target, targetName);
+                bool added = false;
+                for (const TColumnInfo& s : fromSource) {
+                    if (has(targetAll, s.Name))
+                        continue;
+                    // The system's own PostgreSQL names are unquoted, so folded to lower case.
+                    const QString name = server == TDriverKind::PostgreSQL ? s.Name.toLower() : s.Name;
+                    // PostgreSQL would shorten a longer name and add a column no value reaches.
+                    const int longest = server == TDriverKind::PostgreSQL ? 63 : server == TDriverKind::SqlServer ? 128 : -1;
+                    if (longest > 0 && name.toUtf8().size() > longest) {
+                        addErrors.insert(s.Name, QStringLiteral("列名超过 %1 字节。").arg(longest));
+                        continue;
+                    }
+                    try {
+                        Exec(*target, QStringLiteral("alter table %1 add %2 %3")
+                                          .arg(QuoteName(server, targetName), QuoteName(server, name),
+                                               ColumnType(server, s.Kind)));
+                        added = true;
+                    } catch (const EError& e) {
+                        addErrors.insert(s.Name, e.Message().section(QStringLiteral("\r\n"), 0, 0));
+                    }
+                }
+                if (added)
+                    targetAll = Columns(*target, targetName);
+                for (const TColumnInfo& s : fromSource) {
                     bool found = false;
                     for (const TColumnInfo& t : targetAll) {
                         if (t.Name.compare(s.Name, Qt::CaseInsensitive) == 0) {
@@ -1030,7 +1063,8 @@ TCopyResult TDatabaseCopier::Run()
                         }
                     }
                     if (!found)
-                        result.Notes << QStringLiteral("表 %1 的列 %2 在目标中没有,未复制。").arg(p.Table, s.Name);
+                        result.Notes << QStringLiteral("表 %1 的列 %2 无法在目标中添加,未复制。%3")
+                                            .arg(p.Table, s.Name, addErrors.value(s.Name));
                 }
             }
             copiedColumns << targetColumns;

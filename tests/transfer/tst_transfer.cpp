@@ -116,6 +116,9 @@ QStringList Dump(const QString& cs)
     return out;
 }
 
+// A column name longer than PostgreSQL keeps (63 bytes).
+const QString LongColumn = QStringLiteral("OldColumnWithANameFarLongerThanAnyServerShouldReallyBeAskedToKeep");
+
 QStringList SystemTablesIn(const QString& cs)
 {
     TDatabase db;
@@ -174,7 +177,11 @@ private slots:
             TDatabase db;
             QVERIFY(db.OpenQuietly(source, false).isEmpty());
             Exec(db, QStringLiteral("alter table client add column OldRegion varchar(20)"));
-            Exec(db, QStringLiteral("update client set OldRegion = '华北'"));
+            Exec(db, QStringLiteral("alter table client add column OldVisit datetime"));
+            Exec(db, QStringLiteral("alter table client add column OldScore real"));
+            Exec(db, QStringLiteral("alter table client add column %1 integer").arg(LongColumn));
+            Exec(db, QStringLiteral("update client set OldRegion = '华北', OldVisit = '2020-02-29 10:00:05', "
+                                    "OldScore = 2.5, %1 = 4").arg(LongColumn));
         }
         {
             TDatabase db;
@@ -202,7 +209,33 @@ private slots:
         QVERIFY2(result.Verified, qPrintable(result.Report()));
         QCOMPARE(result.Replaced.size(), TSchema::SystemTables().size());
         QVERIFY(result.Report().contains(QStringLiteral("已替换")));
-        QVERIFY2(result.Notes.join('\n').contains(QStringLiteral("OldRegion")), qPrintable(result.Report()));
+        // The columns the system does not know are added and copied; only a name the server
+        // cannot hold (PostgreSQL shortens names past 63 bytes) is left behind, and said so.
+        const QString notes = result.Notes.join('\n');
+        QVERIFY2(!notes.contains(QStringLiteral("OldRegion")) && !notes.contains(QStringLiteral("OldVisit")) &&
+                     !notes.contains(QStringLiteral("OldScore")),
+                 qPrintable(notes));
+        const bool pg = backend == QLatin1String("postgresql");
+        QCOMPARE(notes.contains(LongColumn), pg);
+        {
+            TDatabase db;
+            QVERIFY(db.OpenQuietly(target.ConnectionString(), false).isEmpty());
+            const QSqlRecord columns = db.Connection().record(QStringLiteral("client"));
+            int longColumns = 0;
+            for (int i = 0; i < columns.count(); ++i)
+                longColumns += columns.fieldName(i).startsWith(QStringLiteral("oldcolumnwith"), Qt::CaseInsensitive);
+            QCOMPARE(longColumns, pg ? 0 : 1);
+            QSqlQuery q(db.Connection());
+            QVERIFY2(q.exec(pg ? QStringLiteral("select OldRegion, OldVisit::text, OldScore, 4 from client where Id = 2")
+                               : QStringLiteral("select OldRegion, OldVisit, OldScore, %1 from client where Id = 2")
+                                     .arg(LongColumn)),
+                     qPrintable(q.lastError().text()));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("华北"));
+            QCOMPARE(q.value(1).toString(), QStringLiteral("2020-02-29 10:00:05"));
+            QCOMPARE(q.value(2).toDouble(), 2.5);
+            QCOMPARE(q.value(3).toInt(), 4);
+        }
         QVERIFY(!Dump(target.ConnectionString()).join('\n').contains(QStringLiteral("keep")));
     }
 
