@@ -51,28 +51,13 @@ QString Duration(double seconds)
     return QStringLiteral("%1 小时 %2 分").arg(s / 3600).arg(s % 3600 / 60);
 }
 
-// A server's password kept out of the command line (where `ps` and the shell's history show it):
-// taken from `variable` when the connection string names none.
-QString WithPasswordFrom(const QString& connection, const char* variable)
-{
-    const TConnectionString cs(connection);
-    if (cs.Driver() == TDriverKind::SQLite || cs.Has(QStringLiteral("Password")) || !qEnvironmentVariableIsSet(variable))
-        return connection;
-    QString password = qEnvironmentVariable(variable);
-    password = QLatin1Char('"') + password.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-    QString out = connection.trimmed();
-    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
-        out += QLatin1Char(';');
-    return out + QStringLiteral("Password=") + password + QLatin1Char(';');
-}
-
 } // namespace
 
 int RunCopyDatabaseCommand(const QString& source, const QString& target, bool replace,
                            QTextStream& out, QTextStream& err)
 {
-    const QString from = WithPasswordFrom(TSchema::TargetConnectionString(source), "TESORAL_SOURCE_PASSWORD");
-    const QString to = WithPasswordFrom(TSchema::TargetConnectionString(target), "TESORAL_TARGET_PASSWORD");
+    const QString from = CopyFormat::WithPasswordFrom(TSchema::TargetConnectionString(source), "TESORAL_SOURCE_PASSWORD");
+    const QString to = CopyFormat::WithPasswordFrom(TSchema::TargetConnectionString(target), "TESORAL_TARGET_PASSWORD");
     // Connection strings carry passwords: only the masked form reaches the terminal.
     out << "源:   " << CopyFormat::Masked(from) << Qt::endl
         << "目标: " << CopyFormat::Masked(to) << Qt::endl;

@@ -675,7 +675,9 @@ qsizetype BinaryHeaderLength(QByteArrayView data)
 int SqlServerBatchRows(int columns)
 {
     // 2100 parameters at most per statement; a little is left for the driver's own.
-    return qMax(1, qMin(1000, 2000 / qMax(1, columns)));
+    if (columns > SqlServerMaxColumns)
+        return 0;
+    return qMax(1, qMin(1000, SqlServerMaxColumns / qMax(1, columns)));
 }
 
 QString SqlServerInsert(const QString& table, const QStringList& columns, int rows)
@@ -764,6 +766,19 @@ QString ColumnType(TDriverKind server, TKind kind)
     case TKind::Blob: return pg ? QStringLiteral("bytea") : ms ? QStringLiteral("varbinary(max)") : QStringLiteral("blob");
     }
     return QStringLiteral("text");
+}
+
+QString WithPasswordFrom(const QString& connection, const char* variable)
+{
+    const TConnectionString cs(connection);
+    if (cs.Driver() == TDriverKind::SQLite || cs.Has(QStringLiteral("Password")) || !qEnvironmentVariableIsSet(variable))
+        return connection;
+    QString password = qEnvironmentVariable(variable);
+    password = QLatin1Char('"') + password.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    QString out = connection.trimmed();
+    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
+        out += QLatin1Char(';');
+    return out + QStringLiteral("Password=") + password + QLatin1Char(';');
 }
 
 QString Masked(const QString& connectionString)

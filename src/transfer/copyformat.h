@@ -101,7 +101,9 @@ bool ReadBinaryField(const char*& at, const char* end, TPgType type, TValue& val
 qsizetype BinaryHeaderLength(QByteArrayView data);
 
 // SQL Server: rows go in batches of one parameterised insert, as many rows as its limit of 2100
-// parameters per statement and 1000 rows per values list allow.
+// parameters per statement and 1000 rows per values list allow; 0 for a table with more columns
+// than one statement can take (SqlServerMaxColumns), which cannot go in this way at all.
+constexpr int SqlServerMaxColumns = 2000;
 int SqlServerBatchRows(int columns);
 QString SqlServerInsert(const QString& table, const QStringList& columns, int rows);
 // The statement that lets explicit values into (on) or out of an identity column.
@@ -129,6 +131,11 @@ QString RenameStatement(TDriverKind server, const QString& staged, const QString
 // The type of a column added to a target for a column of the source that the system does not
 // know, from what the source holds in it.
 QString ColumnType(TDriverKind server, TKind kind);
+
+// A server's connection string without a password takes it from the environment `variable`
+// (when set), so that it need not stand on a command line, where `ps` and the shell's history
+// show it. Any other connection string is returned as it is.
+QString WithPasswordFrom(const QString& connection, const char* variable);
 
 // A connection string fit to be printed: the password replaced by asterisks; a SQLite file is
 // shown as its path.

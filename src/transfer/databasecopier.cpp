@@ -670,6 +670,11 @@ public:
         : m_db(db), m_table(table), m_columns(columns), m_kinds(kinds), m_identity(identity),
           m_batchRows(SqlServerBatchRows(int(columns.size()))), m_full(db.Connection())
     {
+        if (m_batchRows == 0)
+            throw EError(QStringLiteral("表 %1 有 %2 列,超过了 SQL Server 一条语句能带的参数(最多 %3 列),无法复制到 SQL Server。")
+                             .arg(table)
+                             .arg(columns.size())
+                             .arg(SqlServerMaxColumns));
         if (!db.Connection().transaction())
             throw EDatabaseError(db.Connection().lastError().text(), db.Connection().lastError().text(), false);
         m_inTransaction = true;

@@ -5,6 +5,7 @@
 #include "data/connectionstring.h"
 #include "data/errors.h"
 #include "data/schema.h"
+#include "transfer/copycommand.h"
 #include "transfer/copyformat.h"
 #include "transfer/databasecopier.h"
 
@@ -15,6 +16,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +144,12 @@ private slots:
         QTemporaryDir dir;
         const QString source = MakeSource(dir, 10);
         QVERIFY(!source.isEmpty());
+        {
+            TDatabase db;
+            QVERIFY(db.OpenQuietly(source, false).isEmpty());
+            Exec(db, QStringLiteral("alter table client add column Weight real"));
+            Exec(db, QStringLiteral("update client set Weight = 0.1 where Id = 1"));
+        }
         const QString back = TConnectionString::ForSQLiteFile(dir.filePath(QStringLiteral("back.db")));
         TCopyResult there, again;
         try {
@@ -157,9 +165,36 @@ private slots:
         QVERIFY(before.size() > 30);
         QCOMPARE(after, before);
 
-        // The identity counter of the target goes on after the copied numbers.
+        // The middle database read by the server itself: an error made on the way in and undone
+        // on the way out would pass the comparison above.
         TDatabase db;
         QVERIFY(db.OpenQuietly(middle.ConnectionString(), false).isEmpty());
+        if (db.Driver() == TDriverKind::PostgreSQL) {
+            QByteArray all;
+            for (int i = 0; i < 256; ++i)
+                all += char(i);
+            const std::pair<const char*, QString> expected[] = {
+                {"select CallDate::text from callin where Id = 1", QStringLiteral("2024-06-01 09:30:00")},
+                {"select FixedDate::text from client where Id = 1", QStringLiteral("2024-03-02 08:00:00.25")},
+                {"select BuyDate::text from client where Id = 2", QStringLiteral("1899-12-30 00:00:00")},
+                {"select encode(Fr3File, 'hex') from report where Id = 200", QString::fromLatin1(all.toHex())},
+                {"select coalesce(encode(Fr3File, 'hex'), 'null') from report where Id = 201", QString()},
+                {"select Weight::text from client where Id = 1", QStringLiteral("0.1")},
+                {"select Name || '|' || octet_length(Shop) from client where Id = 1",
+                 QStringLiteral("澄岚仪器 \"总部\"|10")},
+                {"select encode(convert_to(Note, 'UTF8'), 'hex') from client where Id = 1",
+                 QString::fromLatin1(QStringLiteral("第一行\r\n第二行\t制表\\N 反斜杠").toUtf8().toHex())},
+                {"select Updated::text || coalesce(CompanyName, 'null') from company order by Id limit 1",
+                 QStringLiteral("true澄岚")},
+            };
+            for (const auto& [sql, value] : expected) {
+                QSqlQuery q(db.Connection());
+                QVERIFY2(q.exec(QString::fromLatin1(sql)) && q.next(), sql);
+                QCOMPARE(q.value(0).toString(), value);
+            }
+        }
+
+        // The identity counter of the target goes on after the copied numbers.
         db.Execute(QStringLiteral("insert into link (GroupId, Title) values (1, 'new')"));
         QSqlQuery q(db.Connection());
         QVERIFY(q.exec(QStringLiteral("select max(Id) from link")) && q.next());
@@ -237,6 +272,98 @@ private slots:
             QCOMPARE(q.value(3).toInt(), 4);
         }
         QVERIFY(!Dump(target.ConnectionString()).join('\n').contains(QStringLiteral("keep")));
+    }
+
+    // One table of the system is enough for a refusal, however the target spells its name; the
+    // refused target is left exactly as it was, and with Replace that table is replaced.
+    void oneTableIsEnoughToRefuse_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("as the system names it") << "client";
+        QTest::newRow("in capitals") << "CLIENT";
+        QTest::newRow("the one with capitals") << "company";
+    }
+    void oneTableIsEnoughToRefuse()
+    {
+        QFETCH(QString, name);
+        TEST_DATABASE(target, false);
+        QTemporaryDir dir;
+        const QString source = MakeSource(dir, 3);
+        {
+            TDatabase db;
+            QVERIFY(db.OpenQuietly(target.ConnectionString(), false).isEmpty());
+            QSqlQuery q(db.Connection());
+            QVERIFY2(q.exec(QStringLiteral("create table \"%1\" (Old integer)").arg(name)), qPrintable(q.lastError().text()));
+        }
+        try {
+            TDatabaseCopier(source, target.ConnectionString()).Run();
+            QFAIL("a target holding one of the tables was accepted");
+        } catch (const ETargetHasTables& e) {
+            QCOMPARE(e.Tables(), QStringList{name});
+        } catch (const EError& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        {
+            TDatabase db;
+            QVERIFY(db.OpenQuietly(target.ConnectionString(), false).isEmpty());
+            QCOMPARE(db.Tables(), QStringList{name});
+        }
+        TDatabaseCopier copier(source, target.ConnectionString());
+        copier.SetReplace(true);
+        try {
+            const TCopyResult result = copier.Run();
+            QVERIFY2(result.Verified, qPrintable(result.Report()));
+            QCOMPARE(result.Replaced, QStringList{name});
+        } catch (const EError& e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+        QCOMPARE(SystemTablesIn(target.ConnectionString()).size(), TSchema::SystemTables().size());
+    }
+
+    // The terminal command: what it prints, with passwords masked, and its exit codes.
+    void copyCommand()
+    {
+        TEST_DATABASE(target, false);
+        QTemporaryDir dir;
+        const QString source = MakeSource(dir, 3);
+        // A password the command must take from the environment and never print.
+        TConnectionString cs(target.ConnectionString());
+        QString withoutPassword;
+        for (const TConnectionString::TPart& part : cs.Parts())
+            if (part.Key.compare(QLatin1String("Password"), Qt::CaseInsensitive) != 0)
+                withoutPassword += part.Key + QLatin1Char('=') + part.Value + QLatin1Char(';');
+        const bool server = cs.Driver() != TDriverKind::SQLite;
+        const QString secret = server && !cs.Password().isEmpty() ? cs.Password() : QStringLiteral("s3cret-env");
+        qputenv("TESORAL_TARGET_PASSWORD", secret.toUtf8());
+        const QString to = server ? withoutPassword : cs.DataSource();
+        const auto run = [&](const QString& from, bool replace, QString& out, QString& err) {
+            QTextStream o(&out), e(&err);
+            return RunCopyDatabaseCommand(from, to, replace, o, e);
+        };
+        struct TStep {
+            const char* what;
+            bool brokenSource;
+            bool replace;
+            int exit;
+            const char* says;
+        } const steps[] = {
+            {"into the empty target", false, false, 0, "校验一致"},
+            {"again, refused", false, false, 1, "--replace"},
+            {"again, replacing", false, true, 0, "已替换"},
+            {"from a source that is not there", true, false, 1, "无法连接到源数据库"},
+        };
+        for (const TStep& step : steps) {
+            QString out, err;
+            const QString from = step.brokenSource
+                                     ? QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x;"
+                                                      "User ID=u;Password=s3cret-source")
+                                     : TConnectionString(source).DataSource();
+            QCOMPARE(run(from, step.replace, out, err), step.exit);
+            QVERIFY2((out + err).contains(QString::fromUtf8(step.says)), qPrintable(step.what + (": " + out + err)));
+            QVERIFY2(!(out + err).contains(secret) && !(out + err).contains(QStringLiteral("s3cret-source")),
+                     qPrintable(out + err));
+        }
+        qunsetenv("TESORAL_TARGET_PASSWORD");
     }
 
     // Stopped part-way (cancelled, or by a value the target cannot take), the copy leaves no
@@ -420,12 +547,13 @@ private slots:
         QCOMPARE(RenameStatement(TDriverKind::PostgreSQL, QStringLiteral("tesoral_copy_link_id_seq"),
                                  QStringLiteral("link_id_seq"), QStringLiteral("sequence")),
                  QStringLiteral("alter sequence \"tesoral_copy_link_id_seq\" rename to \"link_id_seq\""));
-        for (const int columns : {1, 2, 4, 18, 300, 2100, 5000}) {
-            const int rows = SqlServerBatchRows(columns);
-            QVERIFY(rows >= 1 && rows <= 1000);
-            QVERIFY(rows == 1 || rows * columns < 2100);
-            QCOMPARE(SqlServerInsert(QStringLiteral("t"), QStringList(columns, QStringLiteral("c")), rows).count('?'),
-                     rows * columns);
+        // Every batch stays under the 2100 parameters of a statement; a table too wide for even
+        // one row is refused (0 rows) rather than sent.
+        const std::pair<int, int> batches[] = {{1, 1000}, {2, 1000}, {18, 111}, {300, 6}, {2000, 1}, {2001, 0}, {2100, 0}, {5000, 0}};
+        for (const auto& [columns, rows] : batches) {
+            QCOMPARE(SqlServerBatchRows(columns), rows);
+            if (rows)
+                QVERIFY(SqlServerInsert(QStringLiteral("t"), QStringList(columns, QStringLiteral("c")), rows).count('?') < 2100);
         }
     }
 
