@@ -48,9 +48,12 @@ bool TextToBool(QByteArrayView text, qint64& out)
     return false;
 }
 
+// The shortest text that reads back as the same double: 0.1 stays "0.1" in a text column.
 QByteArray FloatText(double v)
 {
-    return QByteArray::number(v, 'g', 17);
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return QByteArray(buf, end - buf);
 }
 
 } // namespace

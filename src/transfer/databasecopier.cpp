@@ -794,11 +794,12 @@ QString FindTable(const QStringList& names, const QString& table)
 struct TCancelled {};
 
 // The connection settings a long copy needs on PostgreSQL: no statement time limit (the
-// workstation's two minutes would stop a large COPY) and dates and numbers in their exact forms.
+// workstation's two minutes would stop a large COPY), dates and numbers in their exact forms,
+// and texts in UTF-8 whatever the server's or the user's default: COPY sends them unconverted.
 void PrepareSession(TDatabase& db)
 {
     if (PGconn* conn = db.PostgresHandle())
-        PgExec(conn, "set statement_timeout = 0; set datestyle = 'ISO, YMD'; "
+        PgExec(conn, "set client_encoding = 'UTF8'; set statement_timeout = 0; set datestyle = 'ISO, YMD'; "
                      "set extra_float_digits = 3; set bytea_output = 'hex'");
 }
 

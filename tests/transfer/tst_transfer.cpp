@@ -671,6 +671,53 @@ private slots:
         QCOMPARE(BinaryHeaderLength(QByteArray("PGCOPY\n")), qsizetype(-1));
     }
 
+    // A number put into a text column is written in its shortest exact form.
+    void floatIntoText_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("tenth") << 0.1 << QByteArray("0.1");
+        QTest::newRow("third") << 1.0 / 3 << QByteArray("0.3333333333333333");
+        QTest::newRow("large") << 1e21 << QByteArray("1e+21");
+        QTest::newRow("negative") << -2.5 << QByteArray("-2.5");
+    }
+    void floatIntoText()
+    {
+        QFETCH(double, number);
+        QFETCH(QByteArray, text);
+        TValue v;
+        v.SetReal(number);
+        QString error;
+        QVERIFY(Convert(v, TKind::Text, error));
+        QCOMPARE(v.Bytes, text);
+        v.SetReal(number);
+        QByteArray line;
+        AppendCopyField(line, v);
+        QCOMPARE(line, text);
+    }
+
+    // A server's password may come from the environment, read back exactly as it was set.
+    void passwordFromEnvironment_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("password"); // what the connection then uses
+        QTest::newRow("none given") << "Provider=PostgreSQL;Data Source=h;User ID=u" << "from env;\"x\"";
+        QTest::newRow("given") << "Provider=PostgreSQL;Data Source=h;Password=own;" << "own";
+        QTest::newRow("given empty") << "Provider=SQLOLEDB.1;Password=;" << "";
+        QTest::newRow("sqlite file") << "Provider=SQLite;Data Source=/d/a.db;" << "";
+    }
+    void passwordFromEnvironment()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, password);
+        qputenv("TESORAL_TEST_COPY_PASSWORD", "from env;\"x\"");
+        const QString with = WithPasswordFrom(connection, "TESORAL_TEST_COPY_PASSWORD");
+        qunsetenv("TESORAL_TEST_COPY_PASSWORD");
+        QCOMPARE(TConnectionString(with).Password(), password);
+        QCOMPARE(TConnectionString(with).DataSource(), TConnectionString(connection).DataSource());
+        QCOMPARE(WithPasswordFrom(connection, "TESORAL_TEST_COPY_PASSWORD"), connection);
+    }
+
     // Passwords never reach the terminal, however they are written.
     void maskedConnectionStrings_data()
     {
