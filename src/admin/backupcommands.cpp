@@ -24,7 +24,7 @@ void EditConnection(QWidget* parent)
     CurrentOperator().RequireRight(Rights::Backup, true);
     TDBConfigFrm dialog(parent);
     if (ExecModal(&dialog) == QDialog::Accepted)
-        ShowInfo(QStringLiteral("新的数据库连接设置已保存,下次启动时生效."));
+        ShowInfo(QStringLiteral("新的数据库连接设置已保存,重新启动本程序后使用新的数据库。"));
 }
 
 bool EditBackupPlan(QWidget* parent)

@@ -32,8 +32,10 @@ const TOption Options[] = {
      "创建新的系统数据库,带有系统提供的数据和报表",
      "create a new system database with the supplied rows and reports"},
     {"--copy-database", nullptr, "SOURCE TARGET", Kind::Action, A::CopyDatabase,
-     "把系统数据库 SOURCE 复制到 TARGET",
-     "copy the system database SOURCE into TARGET"},
+     "把系统数据库 SOURCE 复制到 TARGET;连接字符串中没有 Password 时,密码取自环境变量 "
+     "TESORAL_SOURCE_PASSWORD 和 TESORAL_TARGET_PASSWORD",
+     "copy the system database SOURCE into TARGET; a connection string without Password takes it "
+     "from TESORAL_SOURCE_PASSWORD or TESORAL_TARGET_PASSWORD"},
     {"--replace", nullptr, "", Kind::Replace, A::Run,
      "与 --copy-database 一起使用:替换 TARGET 中已有的系统表",
      "with --copy-database: replace the system's tables TARGET already holds"},

@@ -340,8 +340,17 @@ void TDBConfigFrm::CopyClick()
             ShowError(copy.Result().Report());
             return;
         }
+        // A running program is not moved over at once: the operator logged in, the open windows
+        // and what they hold all come from the current database, which the other workstations
+        // may still be writing to. The setting is stored and read at the next start. Before the
+        // program has a database (the dialog at start-up), it connects with it right away.
+        const bool running = TDatabase::Instance().IsConnected();
         if (ask(TMessageService::Icon::Question,
-                copy.Result().Report() + QStringLiteral("\n\n把本工作站切换到新的数据库吗?"), TMessageService::Yes))
+                copy.Result().Report() +
+                    (running ? QStringLiteral("\n\n把本工作站的连接设置改为新的数据库吗?\n本程序重新启动后才使用新的数据库,"
+                                              "在此之前仍使用当前数据库。")
+                             : QStringLiteral("\n\n把本工作站切换到新的数据库吗?")),
+                TMessageService::Yes))
             OkClick();
         return;
     }

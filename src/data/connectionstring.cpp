@@ -8,7 +8,8 @@ TConnectionString::TConnectionString(const QString& text)
         const qsizetype eq = text.indexOf(QLatin1Char('='), i);
         if (eq < 0)
             break;
-        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        const QString written = text.mid(i, eq - i).trimmed();
+        const QString key = written.toLower();
         qsizetype j = eq + 1;
         while (j < n && text.at(j) == QLatin1Char(' '))
             ++j;
@@ -35,8 +36,11 @@ TConnectionString::TConnectionString(const QString& text)
             value = text.mid(j, semi < 0 ? -1 : semi - j).trimmed();
             i = semi < 0 ? n : semi + 1;
         }
-        if (!key.isEmpty() && !m_values.contains(key))
-            m_values.insert(key, value);
+        if (!key.isEmpty()) {
+            m_parts.append({written, value});
+            if (!m_values.contains(key))
+                m_values.insert(key, value);
+        }
     }
 }
 

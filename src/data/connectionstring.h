@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -32,6 +33,13 @@ public:
     QString Password() const { return Value(QStringLiteral("Password")); }
     // The port given with "Port", or `fallback` when missing or not a number.
     int Port(int fallback) const;
+    // Every key (as written, blanks trimmed) with its value, in their order, repeated keys too:
+    // what is shown of a connection string must be cut exactly where the values are read.
+    struct TPart {
+        QString Key;
+        QString Value;
+    };
+    const QList<TPart>& Parts() const { return m_parts; }
 
     static TDriverKind DriverOf(const QString& provider);
     // Builds a connection string for a SQLite file.
@@ -39,6 +47,7 @@ public:
 
 private:
     QMap<QString, QString> m_values; // lower-case key -> value
+    QList<TPart> m_parts;
 };
 
 // The value of `key` as the status bar and the date rule read it: the text after the first

@@ -125,9 +125,12 @@ QStringList PresentSystemTables(TDatabase& database)
     return present;
 }
 
-void CreateTablesIn(TDatabase& database, QStringList* indexes)
+void CreateTablesIn(TDatabase& database, QStringList* indexes,
+                    const std::function<QString(const QString&)>& rewrite)
 {
-    for (const QString& statement : Statements(ReadResource(ScriptFor(database.Driver())))) {
+    for (QString statement : Statements(ReadResource(ScriptFor(database.Driver())))) {
+        if (rewrite)
+            statement = rewrite(statement);
         if (indexes && statement.startsWith(QLatin1String("create index"), Qt::CaseInsensitive))
             *indexes << statement;
         else

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TDatabase;
 
@@ -39,7 +40,9 @@ QStringList PresentSystemTables(TDatabase& database);
 // Only the tables and their indexes, without the supplied rows and without the check: for a
 // database whose rows come from elsewhere. The caller owns the transaction. With `indexes`, the
 // index statements are handed back instead of run: a bulk load is much faster into tables
-// without indexes, which are then built once.
-void CreateTablesIn(TDatabase& database, QStringList* indexes = nullptr);
+// without indexes, which are then built once. `rewrite`, when given, changes each statement
+// before it is run or handed back (a copy creates its tables under other names first).
+void CreateTablesIn(TDatabase& database, QStringList* indexes = nullptr,
+                    const std::function<QString(const QString&)>& rewrite = {});
 
 } // namespace TSchema

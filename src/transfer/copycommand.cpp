@@ -1,5 +1,6 @@
 #include "transfer/copycommand.h"
 
+#include "data/connectionstring.h"
 #include "data/schema.h"
 #include "transfer/copyformat.h"
 #include "transfer/databasecopier.h"
@@ -55,8 +56,8 @@ QString Duration(double seconds)
 int RunCopyDatabaseCommand(const QString& source, const QString& target, bool replace,
                            QTextStream& out, QTextStream& err)
 {
-    const QString from = TSchema::TargetConnectionString(source);
-    const QString to = TSchema::TargetConnectionString(target);
+    const QString from = CopyFormat::WithPasswordFrom(TSchema::TargetConnectionString(source), "TESORAL_SOURCE_PASSWORD");
+    const QString to = CopyFormat::WithPasswordFrom(TSchema::TargetConnectionString(target), "TESORAL_TARGET_PASSWORD");
     // Connection strings carry passwords: only the masked form reaches the terminal.
     out << "源:   " << CopyFormat::Masked(from) << Qt::endl
         << "目标: " << CopyFormat::Masked(to) << Qt::endl;

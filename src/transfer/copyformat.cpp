@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QHashFunctions>
+#include <QRegularExpression>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -47,9 +48,12 @@ bool TextToBool(QByteArrayView text, qint64& out)
     return false;
 }
 
+// The shortest text that reads back as the same double: 0.1 stays "0.1" in a text column.
 QByteArray FloatText(double v)
 {
-    return QByteArray::number(v, 'g', 17);
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return QByteArray(buf, end - buf);
 }
 
 } // namespace
@@ -674,7 +678,9 @@ qsizetype BinaryHeaderLength(QByteArrayView data)
 int SqlServerBatchRows(int columns)
 {
     // 2100 parameters at most per statement; a little is left for the driver's own.
-    return qMax(1, qMin(1000, 2000 / qMax(1, columns)));
+    if (columns > SqlServerMaxColumns)
+        return 0;
+    return qMax(1, qMin(1000, SqlServerMaxColumns / qMax(1, columns)));
 }
 
 QString SqlServerInsert(const QString& table, const QStringList& columns, int rows)
@@ -701,6 +707,14 @@ QString SqlServerIdentityInsert(const QString& table, bool on)
         .arg(QuoteName(TDriverKind::SqlServer, table), on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
+qint64 SqlServerDateTime(qint64 ms)
+{
+    qint64 inSecond = ms % 1000;
+    if (inSecond < 0)
+        inSecond += 1000;
+    return inSecond >= 998 ? ms - (inSecond - 997) : ms;
+}
+
 QString SqlServerDropIfExists(const QString& table)
 {
     // The quoted name also goes inside a string literal, where a quote is doubled.
@@ -710,35 +724,84 @@ QString SqlServerDropIfExists(const QString& table)
     return QStringLiteral("if object_id(N'%1', N'U') is not null drop table %2").arg(literal, quoted);
 }
 
+QString StagedStatement(TDriverKind server, const QString& statement)
+{
+    static const QRegularExpression table(
+        QStringLiteral(R"(^(\s*create\s+table\s+)(\[?)([A-Za-z_]\w*))"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression index(
+        QStringLiteral(R"(^(\s*create\s+(?:unique\s+)?index\s+)(\[?)([A-Za-z_]\w*)(\]?\s+on\s+)(\[?)([A-Za-z_]\w*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = statement;
+    QRegularExpressionMatch m = index.match(statement);
+    if (m.hasMatch()) {
+        const QString name = server == TDriverKind::PostgreSQL ? StagingPrefix + m.captured(3) : m.captured(3);
+        return out.replace(0, m.capturedLength(0),
+                           m.captured(1) + m.captured(2) + name + m.captured(4) + m.captured(5) +
+                               StagingPrefix + m.captured(6));
+    }
+    m = table.match(statement);
+    if (m.hasMatch())
+        return out.replace(0, m.capturedLength(0), m.captured(1) + m.captured(2) + StagingPrefix + m.captured(3));
+    return out;
+}
+
+QString RenameStatement(TDriverKind server, const QString& staged, const QString& name, const QString& kind)
+{
+    if (server == TDriverKind::SqlServer) {
+        // sp_rename reads its first argument as a (quotable) name and takes the second as it is.
+        QString from = QuoteName(server, staged), to = name;
+        from.replace(QLatin1Char('\''), QLatin1String("''"));
+        to.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QStringLiteral("exec sp_rename N'%1', N'%2', N'OBJECT'").arg(from, to);
+    }
+    return QStringLiteral("alter %1 %2 rename to %3").arg(kind, QuoteName(server, staged), QuoteName(server, name));
+}
+
+QString ColumnType(TDriverKind server, TKind kind)
+{
+    const bool pg = server == TDriverKind::PostgreSQL, ms = server == TDriverKind::SqlServer;
+    switch (kind) {
+    case TKind::Integer: return pg || ms ? QStringLiteral("bigint") : QStringLiteral("integer");
+    case TKind::Float: return pg ? QStringLiteral("double precision") : ms ? QStringLiteral("float") : QStringLiteral("real");
+    case TKind::Boolean: return ms ? QStringLiteral("bit") : QStringLiteral("boolean");
+    case TKind::DateTime: return pg ? QStringLiteral("timestamp") : QStringLiteral("datetime");
+    case TKind::Text: return ms ? QStringLiteral("nvarchar(max)") : QStringLiteral("text");
+    case TKind::Blob: return pg ? QStringLiteral("bytea") : ms ? QStringLiteral("varbinary(max)") : QStringLiteral("blob");
+    }
+    return QStringLiteral("text");
+}
+
+QString WithPasswordFrom(const QString& connection, const char* variable)
+{
+    const TConnectionString cs(connection);
+    if (cs.Driver() == TDriverKind::SQLite || cs.Has(QStringLiteral("Password")) || !qEnvironmentVariableIsSet(variable))
+        return connection;
+    QString password = qEnvironmentVariable(variable);
+    password = QLatin1Char('"') + password.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    QString out = connection.trimmed();
+    if (!out.isEmpty() && !out.endsWith(QLatin1Char(';')))
+        out += QLatin1Char(';');
+    return out + QStringLiteral("Password=") + password + QLatin1Char(';');
+}
+
 QString Masked(const QString& connectionString)
 {
     const TConnectionString cs(connectionString);
     if (cs.Driver() == TDriverKind::SQLite)
         return cs.DataSource();
-    // Rebuilt from the parsed values rather than edited in place, so no way of writing the
-    // password (quoted, "Pwd=", with blanks) can slip through.
+    // Rebuilt from the values exactly as the connection reads them: a scanner of its own here
+    // once ended a value at a different ";" than the parser did and printed the password.
     QStringList parts;
-    qsizetype i = 0;
-    const QString& text = connectionString;
-    while (i < text.size()) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
-        if (eq < 0)
-            break;
-        const QString key = text.mid(i, eq - i).trimmed();
-        // The value's end: the next ";" outside double quotes.
-        qsizetype j = eq + 1;
-        bool quoted = false;
-        while (j < text.size() && (quoted || text.at(j) != QLatin1Char(';'))) {
-            if (text.at(j) == QLatin1Char('"'))
-                quoted = !quoted;
-            ++j;
-        }
-        const QString lower = key.toLower();
-        if (lower == QLatin1String("password") || lower == QLatin1String("pwd"))
-            parts << key + QStringLiteral("=****");
-        else if (!key.isEmpty())
-            parts << key + QLatin1Char('=') + text.mid(eq + 1, j - eq - 1).trimmed();
-        i = j + 1;
+    for (const TConnectionString::TPart& part : cs.Parts()) {
+        // Any key that so much as names a password is hidden: a stray ";" before it makes the
+        // parser read "junk;Password" as one key, which no connection uses but a reader would.
+        const QString lower = part.Key.toLower();
+        QString value = part.Value;
+        if (lower.contains(QLatin1String("password")) || lower.contains(QLatin1String("pwd")))
+            value = QStringLiteral("****");
+        else if (value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char('"')))
+            value = QLatin1Char('"') + value.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+        parts << part.Key + QLatin1Char('=') + value;
     }
     return parts.join(QLatin1Char(';'));
 }

@@ -101,13 +101,41 @@ bool ReadBinaryField(const char*& at, const char* end, TPgType type, TValue& val
 qsizetype BinaryHeaderLength(QByteArrayView data);
 
 // SQL Server: rows go in batches of one parameterised insert, as many rows as its limit of 2100
-// parameters per statement and 1000 rows per values list allow.
+// parameters per statement and 1000 rows per values list allow; 0 for a table with more columns
+// than one statement can take (SqlServerMaxColumns), which cannot go in this way at all.
+constexpr int SqlServerMaxColumns = 2000;
 int SqlServerBatchRows(int columns);
 QString SqlServerInsert(const QString& table, const QStringList& columns, int rows);
 // The statement that lets explicit values into (on) or out of an identity column.
 QString SqlServerIdentityInsert(const QString& table, bool on);
+// A date-time (naive milliseconds) as it is bound for a SQL Server datetime column. That type
+// keeps milliseconds only in steps of 1/300 s and rounds .998 and .999 up into the next second,
+// which would change the second (and the date at midnight); they go in as .997 instead.
+qint64 SqlServerDateTime(qint64 ms);
 // Drops a table when it exists, in a form every SQL Server version reads.
 QString SqlServerDropIfExists(const QString& table);
+
+// A copy to a server loads tables under this prefix and gives them their names only once all
+// are loaded and verified, in one transaction: a copy killed on the way leaves nothing under the
+// system's names, and the next copy drops what it left.
+inline const QString StagingPrefix = QStringLiteral("tesoral_copy_");
+// A statement of the schema script ("create table NAME", "create index NAME on TABLE") made to
+// create its table under the prefix. PostgreSQL's index names are unique in the whole schema,
+// so they take the prefix too there (where the old tables may still hold the real ones).
+QString StagedStatement(TDriverKind server, const QString& statement);
+// The statement that gives a loaded table (or, on PostgreSQL, an index or sequence of it,
+// `kind` "table", "index" or "sequence") its final name.
+QString RenameStatement(TDriverKind server, const QString& staged, const QString& name,
+                        const QString& kind = QStringLiteral("table"));
+
+// The type of a column added to a target for a column of the source that the system does not
+// know, from what the source holds in it.
+QString ColumnType(TDriverKind server, TKind kind);
+
+// A server's connection string without a password takes it from the environment `variable`
+// (when set), so that it need not stand on a command line, where `ps` and the shell's history
+// show it. Any other connection string is returned as it is.
+QString WithPasswordFrom(const QString& connection, const char* variable);
 
 // A connection string fit to be printed: the password replaced by asterisks; a SQLite file is
 // shown as its path.

@@ -670,6 +670,11 @@ public:
         : m_db(db), m_table(table), m_columns(columns), m_kinds(kinds), m_identity(identity),
           m_batchRows(SqlServerBatchRows(int(columns.size()))), m_full(db.Connection())
     {
+        if (m_batchRows == 0)
+            throw EError(QStringLiteral("表 %1 有 %2 列,超过了 SQL Server 一条语句能带的参数(最多 %3 列),无法复制到 SQL Server。")
+                             .arg(table)
+                             .arg(columns.size())
+                             .arg(SqlServerMaxColumns));
         if (!db.Connection().transaction())
             throw EDatabaseError(db.Connection().lastError().text(), db.Connection().lastError().text(), false);
         m_inTransaction = true;
@@ -742,7 +747,7 @@ private:
         case TValue::Integer: return QVariant(qlonglong(v.Int));
         case TValue::Boolean: return QVariant(v.Int != 0);
         case TValue::Float: return QVariant(v.Real);
-        case TValue::DateTime: return QVariant(NaiveTime::ToDateTime(v.Int));
+        case TValue::DateTime: return QVariant(NaiveTime::ToDateTime(SqlServerDateTime(v.Int)));
         case TValue::Text: return QVariant(QString::fromUtf8(v.Bytes));
         case TValue::Blob: return QVariant(v.Bytes);
         }
@@ -789,11 +794,12 @@ QString FindTable(const QStringList& names, const QString& table)
 struct TCancelled {};
 
 // The connection settings a long copy needs on PostgreSQL: no statement time limit (the
-// workstation's two minutes would stop a large COPY) and dates and numbers in their exact forms.
+// workstation's two minutes would stop a large COPY), dates and numbers in their exact forms,
+// and texts in UTF-8 whatever the server's or the user's default: COPY sends them unconverted.
 void PrepareSession(TDatabase& db)
 {
     if (PGconn* conn = db.PostgresHandle())
-        PgExec(conn, "set statement_timeout = 0; set datestyle = 'ISO, YMD'; "
+        PgExec(conn, "set client_encoding = 'UTF8'; set statement_timeout = 0; set datestyle = 'ISO, YMD'; "
                      "set extra_float_digits = 3; set bytea_output = 'hex'");
 }
 
@@ -948,6 +954,40 @@ TCopyResult TDatabaseCopier::Run()
     QList<QList<TColumnInfo>> copiedColumns; // per table of the plan, on the target
     QStringList targetNames;
     QStringList indexes;
+    // A server's tables are loaded under the staging prefix and take their names at the end; a
+    // SQLite target has its one transaction instead.
+    const QString stage = lite ? QString() : StagingPrefix;
+    const auto stagedTables = [&] {
+        QStringList names;
+        for (const QString& name : target->Tables())
+            if (name.startsWith(StagingPrefix, Qt::CaseInsensitive))
+                names << name;
+        return names;
+    };
+    const auto dropTable = [&](const QString& name) {
+        Exec(*target, server == TDriverKind::SqlServer ? SqlServerDropIfExists(name)
+                                                       : QStringLiteral("drop table if exists ") + QuoteName(server, name));
+    };
+    // Undoes a server copy that did not finish: what it loaded goes, the target's own tables stay.
+    const auto dropStaged = [&]() -> QString {
+        QStringList left;
+        try {
+            for (const QString& name : stagedTables()) {
+                try {
+                    dropTable(name);
+                } catch (const EError&) {
+                    left << name;
+                }
+            }
+        } catch (const EError& e) { // the connection itself is gone
+            return QStringLiteral("未能删除复制了一部分的临时表(%1),下次复制时会删除。").arg(e.Message());
+        }
+        QString state = present.isEmpty() ? QStringLiteral("目标数据库中没有本系统的表。")
+                                           : QStringLiteral("目标数据库中原有的表没有改动。");
+        if (!left.isEmpty())
+            state += QStringLiteral("以下临时表未能删除,下次复制时会删除: %1").arg(left.join(QStringLiteral(", ")));
+        return state;
+    };
     try {
         if (lite) {
             // One transaction for the whole copy: rolled back, it leaves the file as it was. A
@@ -956,14 +996,20 @@ TCopyResult TDatabaseCopier::Run()
             SQLiteExec(lite, "begin immediate");
             for (const QString& name : present)
                 Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
+            created = true;
             TSchema::CreateTablesIn(*target, &indexes);
         } else {
+            // Left by a copy that was killed before it could clean up.
+            for (const QString& name : stagedTables())
+                dropTable(name);
+            // Set before anything is created: should the transaction not start, each statement
+            // commits on its own and a failure part-way still has tables to remove.
+            created = true;
             QSqlDatabase& c = target->Connection();
             const bool transaction = c.transaction();
             try {
-                for (const QString& name : present)
-                    Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
-                TSchema::CreateTablesIn(*target, &indexes);
+                TSchema::CreateTablesIn(*target, &indexes,
+                                        [server](const QString& s) { return StagedStatement(server, s); });
             } catch (...) {
                 if (transaction)
                     c.rollback();
@@ -972,16 +1018,47 @@ TCopyResult TDatabaseCopier::Run()
             if (transaction && !c.commit())
                 throw EDatabaseError(c.lastError().text(), c.lastError().text(), false);
         }
-        result.Replaced = present;
-        created = true;
-        targetNames = TSchema::PresentSystemTables(*target);
+        targetNames = lite ? TSchema::PresentSystemTables(*target) : stagedTables();
 
         for (const TPlan& p : plan) {
-            const QString targetName = FindTable(targetNames, p.Table);
+            const QString targetName = FindTable(targetNames, stage + p.Table);
             QList<TColumnInfo> sourceColumns, targetColumns;
             if (!p.SourceName.isEmpty()) {
-                const QList<TColumnInfo> targetAll = Columns(*target, targetName);
-                for (const TColumnInfo& s : Columns(source, p.SourceName)) {
+                const QList<TColumnInfo> fromSource = Columns(source, p.SourceName);
+                const auto has = [](const QList<TColumnInfo>& columns, const QString& name) {
+                    for (const TColumnInfo& c : columns)
+                        if (c.Name.compare(name, Qt::CaseInsensitive) == 0)
+                            return true;
+                    return false;
+                };
+                // Columns an older system kept and this one does not know: the tables were just
+                // created, so they are added here, or their values would be lost in the move.
+                QMap<QString, QString> addErrors;
+                QList<TColumnInfo> targetAll = Columns(*target, targetName);
+                bool added = false;
+                for (const TColumnInfo& s : fromSource) {
+                    if (has(targetAll, s.Name))
+                        continue;
+                    // The system's own PostgreSQL names are unquoted, so folded to lower case.
+                    const QString name = server == TDriverKind::PostgreSQL ? s.Name.toLower() : s.Name;
+                    // PostgreSQL would shorten a longer name and add a column no value reaches.
+                    const int longest = server == TDriverKind::PostgreSQL ? 63 : server == TDriverKind::SqlServer ? 128 : -1;
+                    if (longest > 0 && name.toUtf8().size() > longest) {
+                        addErrors.insert(s.Name, QStringLiteral("列名超过 %1 字节。").arg(longest));
+                        continue;
+                    }
+                    try {
+                        Exec(*target, QStringLiteral("alter table %1 add %2 %3")
+                                          .arg(QuoteName(server, targetName), QuoteName(server, name),
+                                               ColumnType(server, s.Kind)));
+                        added = true;
+                    } catch (const EError& e) {
+                        addErrors.insert(s.Name, e.Message().section(QStringLiteral("\r\n"), 0, 0));
+                    }
+                }
+                if (added)
+                    targetAll = Columns(*target, targetName);
+                for (const TColumnInfo& s : fromSource) {
                     bool found = false;
                     for (const TColumnInfo& t : targetAll) {
                         if (t.Name.compare(s.Name, Qt::CaseInsensitive) == 0) {
@@ -992,7 +1069,8 @@ TCopyResult TDatabaseCopier::Run()
                         }
                     }
                     if (!found)
-                        result.Notes << QStringLiteral("表 %1 的列 %2 在目标中没有,未复制。").arg(p.Table, s.Name);
+                        result.Notes << QStringLiteral("表 %1 的列 %2 无法在目标中添加,未复制。%3")
+                                            .arg(p.Table, s.Name, addErrors.value(s.Name));
                 }
             }
             copiedColumns << targetColumns;
@@ -1076,21 +1154,7 @@ TCopyResult TDatabaseCopier::Run()
                 state = QStringLiteral("目标数据库中没有本系统的表。");
             }
         } else if (created) {
-            QStringList left;
-            for (const QString& name : TSchema::PresentSystemTables(*target)) {
-                try {
-                    Exec(*target, server == TDriverKind::SqlServer
-                                      ? SqlServerDropIfExists(name)
-                                      : QStringLiteral("drop table if exists ") + QuoteName(server, name));
-                } catch (const EError&) {
-                    left << name;
-                }
-            }
-            state = left.isEmpty()
-                        ? QStringLiteral("已删除复制了一部分的表,目标数据库中没有本系统的表。")
-                        : QStringLiteral("以下表未能删除,请手工删除后再复制: %1").arg(left.join(QStringLiteral(", ")));
-            if (!present.isEmpty() && left.isEmpty())
-                state += QStringLiteral("原有的表(%1)已被删除。").arg(present.join(QStringLiteral(", ")));
+            state = dropStaged();
         } else {
             state = present.isEmpty() ? QStringLiteral("目标数据库中没有本系统的表。")
                                       : QStringLiteral("目标数据库没有改动。");
@@ -1099,6 +1163,8 @@ TCopyResult TDatabaseCopier::Run()
     }
 
     // Read both sides back: the source's checksums were taken from the rows as they were read.
+    // On a server this reads the staged tables, which take the system's names only afterwards.
+    const QString unverified = lite ? QStringLiteral("数据已全部复制到目标数据库,但没有校验。") : QString();
     result.Verified = true;
     try {
         for (int t = 0; t < plan.size(); ++t) {
@@ -1109,7 +1175,7 @@ TCopyResult TDatabaseCopier::Run()
             tell(plan.at(t).Table, 0, tr.SourceRows, true);
             TChecksum sum;
             TRow row(size_t(columns.size()));
-            const auto reader = ReaderFor(*target, FindTable(targetNames, plan.at(t).Table), columns);
+            const auto reader = ReaderFor(*target, FindTable(targetNames, stage + plan.at(t).Table), columns);
             QString error;
             while (reader->Next(row)) {
                 for (size_t i = 0; i < row.size(); ++i)
@@ -1125,11 +1191,46 @@ TCopyResult TDatabaseCopier::Run()
                 result.Verified = false;
         }
     } catch (const TCancelled&) {
-        throw ECopyFailed(QStringLiteral("校验已取消。\n数据已全部复制到目标数据库,但没有校验。"), true);
+        throw ECopyFailed(QStringLiteral("校验已取消。\n") + (lite ? unverified : dropStaged()), true);
     } catch (const EError& e) {
-        throw ECopyFailed(QStringLiteral("校验时失败: %1\n数据已全部复制到目标数据库,但没有校验。").arg(e.Message()),
+        throw ECopyFailed(QStringLiteral("校验时失败: %1\n").arg(e.Message()) + (lite ? unverified : dropStaged()),
                           false);
     }
+
+    if (!lite) {
+        // The one step that changes what the workstations see: the old tables go and the loaded
+        // ones take their names together, or nothing happens.
+        try {
+            target->InTransaction([&] {
+                for (const QString& name : present)
+                    Exec(*target, QStringLiteral("drop table ") + QuoteName(server, name));
+                for (const QString& staged : targetNames)
+                    Exec(*target, RenameStatement(server, staged, staged.mid(StagingPrefix.size())));
+                if (server == TDriverKind::PostgreSQL) {
+                    // The indexes (the program looks some up by name) and the identity's sequence.
+                    QSqlQuery q(target->Connection());
+                    q.setForwardOnly(true);
+                    if (!q.exec(QStringLiteral("select c.relname, c.relkind from pg_class c join pg_namespace n "
+                                               "on n.oid = c.relnamespace where n.nspname = current_schema() "
+                                               "and c.relkind in ('i', 'S') and left(c.relname, %1) = '%2'")
+                                    .arg(StagingPrefix.size())
+                                    .arg(StagingPrefix)))
+                        throw EDatabaseError(SqlError(q), SqlError(q), false);
+                    QList<std::pair<QString, QString>> relations;
+                    while (q.next())
+                        relations.append({q.value(0).toString(), q.value(1).toString()});
+                    q.finish();
+                    for (const auto& [name, kind] : relations)
+                        Exec(*target, RenameStatement(server, name, name.mid(StagingPrefix.size()),
+                                                      kind == QLatin1String("S") ? QStringLiteral("sequence")
+                                                                                 : QStringLiteral("index")));
+                }
+            });
+        } catch (const EError& e) {
+            throw ECopyFailed(QStringLiteral("复制时失败: %1\n").arg(e.Message()) + dropStaged(), false);
+        }
+    }
+    result.Replaced = present;
     result.Seconds = clock.elapsed() / 1000.0;
     return result;
 }

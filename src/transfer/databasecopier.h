@@ -68,9 +68,11 @@ private:
 // sides back to compare row counts and checksums.
 //
 // The target must not hold any of the system's tables, unless Replace is set: they are then
-// dropped first. A copy stopped by an error or by the cancel callback leaves the target without
-// the system's tables (a SQLite target: as it was before, since the whole copy is one
-// transaction there); ECopyFailed says which.
+// replaced. A SQLite target gets the whole copy in one transaction. A server's tables are loaded
+// under a staging prefix, indexed and verified, and only then, in one transaction, the old tables
+// are dropped and the loaded ones renamed; so a copy stopped by an error, the cancel callback or
+// the end of the process leaves the target as it was, and the next copy drops the staging
+// tables left over. ECopyFailed says what state the target is in.
 //
 // Thread rules: Run opens connections of its own to both databases and uses them only on the
 // thread that calls it, so it may run on a worker thread while the window thread keeps using the

@@ -77,6 +77,8 @@ private slots:
         dialog.CopyClick();
         QVERIFY2(messages.texts.size() == 2 && messages.texts.at(1).contains("校验一致"),
                  qPrintable(messages.texts.join("\n---\n")));
+        // A running program keeps its database until restarted, and the offer says so.
+        QVERIFY2(messages.texts.at(1).contains("重新启动"), qPrintable(messages.texts.at(1)));
         // The password never shows in the question.
         const QString password = TConnectionString(target.ConnectionString()).Password();
         if (!password.isEmpty())
