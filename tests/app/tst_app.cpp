@@ -296,9 +296,9 @@ void TstApp::tlsSettingsInTheDialog()
     QVERIFY(FocusOnShow(dialog));
     // The page's fields in order, then the buttons.
     const QStringList walk = TabWalk(dialog, 12);
-    QCOMPARE(walk.mid(0, 10), QStringList({"ComboBox1", "pgServerEdit1", "pgPortEdit1", "pgDbEdit1",
+    QCOMPARE(walk.mid(0, 11), QStringList({"ComboBox1", "pgServerEdit1", "pgPortEdit1", "pgDbEdit1",
                                            "pgUserEdit1", "pgPwEdit1", "pgSslModeBox1",
-                                           "pgSslRootCertEdit1", "Button1", "Button2"}));
+                                           "pgSslRootCertEdit1", "btnCopy", "Button1", "Button2"}));
     auto* mode = dialog.findChild<QComboBox*>("pgSslModeBox1");
     mode->setCurrentIndex(mode->findData("verify-full"));
     dialog.findChild<QLineEdit*>("pgServerEdit1")->setText("db.example");
