@@ -126,7 +126,6 @@ TReminderOptionsFra::TReminderOptionsFra(QWidget* parent) : QWidget(parent)
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy);
         followers.append({rule, l});
-        followers.append({rule, buddy});
         return l;
     };
     // A period of 0 months would list every client as due a visit, and a warranty of 0 months
@@ -155,6 +154,8 @@ TReminderOptionsFra::TReminderOptionsFra(QWidget* parent) : QWidget(parent)
     grid->addWidget(label(QStringLiteral("天内提醒"), m_warrantyDays, m_warrantyOn), 3, 3);
     grid->setColumnStretch(4, 1);
     column->addLayout(grid);
+    followers += QList<QPair<QCheckBox*, QWidget*>>{{m_visitOn, m_visitMonths}, {m_repairOn, m_repairDays}, {m_warrantyOn, m_warrantyMonths},
+                  {m_warrantyOn, m_warrantyDays}};
     for (const auto& [on, widget] : followers) {
         widget->setEnabled(on->isChecked());
         connect(on, &QCheckBox::toggled, widget, &QWidget::setEnabled);

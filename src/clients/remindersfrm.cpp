@@ -186,10 +186,10 @@ TRemindersFrm* TRemindersFrm::Open(QWidget* owner)
 void TRemindersFrm::CloseAll(QWidget* owner)
 {
     for (TRemindersFrm* window : OpenWindows(owner)) {
-        if (!window->close())
-            continue;
+        // Closing clears the attribute, so it is read first.
+        const bool deleted = window->testAttribute(Qt::WA_DeleteOnClose);
         // Its deletion waits for the event loop; the owner no longer counts it meanwhile.
-        if (window->testAttribute(Qt::WA_DeleteOnClose))
+        if (window->close() && deleted)
             window->setParent(nullptr);
     }
 }

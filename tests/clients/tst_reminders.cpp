@@ -563,23 +563,23 @@ void TstReminders::suppliedTemplatesAndIndex()
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 6));
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 50));
     // The indexes the visits read from, built once on an older database.
-    TDatabase& db = TDatabase::Instance();
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList());
+    TDatabase& server = TDatabase::Instance();
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
     const QStringList all{"visit_ClientId_VizDate", "visit_VizDate", "client_FixedDate"};
     for (const QString& name : all)
-        db.Execute("drop index " + name);
-    QCOMPARE(TSchema::MissingReminderIndexes(db), all);
+        server.Execute("drop index " + name);
+    QCOMPARE(TSchema::MissingReminderIndexes(server), all);
     QStringList started;
-    const TSchema::TIndexBuild built = TSchema::EnsureReminderIndexes(db, [&](const QString& name) { started << name; });
+    const TSchema::TIndexBuild built = TSchema::EnsureReminderIndexes(server, [&](const QString& name) { started << name; });
     QCOMPARE(built.Problem, QString());
     QCOMPARE(built.Built, all);
     QCOMPARE(started, built.Built);
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList());
-    const TSchema::TIndexBuild again = TSchema::EnsureReminderIndexes(db);
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
+    const TSchema::TIndexBuild again = TSchema::EnsureReminderIndexes(server);
     QVERIFY(again.Built.isEmpty() && again.Problem.isEmpty());
     // All are there: dropping them succeeds.
     for (const QString& name : all)
-        db.Execute("drop index " + name);
+        server.Execute("drop index " + name);
     QCOMPARE(messages.texts, QStringList());
 }
 
@@ -588,17 +588,17 @@ void TstReminders::suppliedTemplatesAndIndex()
 void TstReminders::indexBuildFailures()
 {
     REMINDER_DATABASE();
-    TDatabase& db = TDatabase::Instance();
+    TDatabase& server = TDatabase::Instance();
     SeedForWindow();
-    const bool pg = db.Driver() == TDriverKind::PostgreSQL;
-    db.Execute("drop index client_FixedDate");
-    db.Execute("drop index visit_ClientId_VizDate");
+    const bool pg = server.Driver() == TDriverKind::PostgreSQL;
+    server.Execute("drop index client_FixedDate");
+    server.Execute("drop index visit_ClientId_VizDate");
     // The name taken by a table.
-    db.Execute("create table client_FixedDate (Id integer)");
-    TSchema::TIndexBuild result = TSchema::EnsureReminderIndexes(db);
+    server.Execute("create table client_FixedDate (Id integer)");
+    TSchema::TIndexBuild result = TSchema::EnsureReminderIndexes(server);
     QCOMPARE(result.Built, QStringList{"visit_ClientId_VizDate"});
     QVERIFY2(result.Problem.contains("client_FixedDate"), qPrintable(result.Problem));
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList{"client_FixedDate"});
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList{"client_FixedDate"});
     TReminderRules rules;
     QCOMPARE(Reminders::Count(rules, D("2025-03-15")).Visits, 2);
     // Through the options page: the rules are saved all the same, and the box says why.
@@ -610,7 +610,7 @@ void TstReminders::indexBuildFailures()
     QCOMPARE(TReminderRules::Load().VisitMonths, 7);
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY(messages.texts.last().contains("client_FixedDate"));
-    db.Execute("drop table client_FixedDate");
+    server.Execute("drop table client_FixedDate");
     {
         TOptionEditorFrm dialog;
         dialog.accept();
@@ -618,26 +618,26 @@ void TstReminders::indexBuildFailures()
     QCOMPARE(messages.texts.size(), 2);
     QVERIFY2(messages.texts.last().contains("已建立") && messages.texts.last().contains("client_FixedDate"),
              qPrintable(messages.texts.last()));
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList());
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
     if (!pg)
         return;
     // A concurrent build that failed leaves an index that is there but unusable: dropped and
     // built again.
-    db.Execute("drop index visit_ClientId_VizDate");
+    server.Execute("drop index visit_ClientId_VizDate");
     AddVisit(1, 1, "2024-01-01");
     AddVisit(2, 1, "2024-02-01"); // the same Vizman: a unique index on it fails
-    QVERIFY_THROWS_EXCEPTION(EError, db.Execute("create unique index concurrently visit_ClientId_VizDate on visit (Vizman)"));
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList{"visit_ClientId_VizDate"});
-    result = TSchema::EnsureReminderIndexes(db);
+    QVERIFY_THROWS_EXCEPTION(EError, server.Execute("create unique index concurrently visit_ClientId_VizDate on visit (Vizman)"));
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList{"visit_ClientId_VizDate"});
+    result = TSchema::EnsureReminderIndexes(server);
     QCOMPARE(result.Problem, QString());
     QCOMPARE(result.Built, QStringList{"visit_ClientId_VizDate"});
-    QCOMPARE(TSchema::MissingReminderIndexes(db), QStringList());
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
     // A login that does not own the tables may read them but not index them.
-    db.Execute("drop index visit_ClientId_VizDate");
+    server.Execute("drop index visit_ClientId_VizDate");
     const QString role = QString("tesoral_reader_%1").arg(QCoreApplication::applicationPid());
-    db.Execute(QString("create role %1 login password 'r1'").arg(role));
-    db.Execute(QString("grant select on all tables in schema public to %1").arg(role));
-    const QString owner = db.ConnectionString();
+    server.Execute(QString("create role %1 login password 'r1'").arg(role));
+    server.Execute(QString("grant select on all tables in schema public to %1").arg(role));
+    const QString owner = server.ConnectionString();
     QString reader;
     for (const QString& part : owner.split(';', Qt::SkipEmptyParts)) {
         const QString key = part.section('=', 0, 0).trimmed();
@@ -645,14 +645,14 @@ void TstReminders::indexBuildFailures()
             reader += part + ';';
     }
     reader += QString("User ID=%1;Password=r1;").arg(role);
-    QVERIFY(db.Connect(reader));
-    result = TSchema::EnsureReminderIndexes(db);
+    QVERIFY(server.Connect(reader));
+    result = TSchema::EnsureReminderIndexes(server);
     QVERIFY(result.Built.isEmpty());
     QVERIFY2(result.Problem.contains("所有者"), qPrintable(result.Problem));
     QCOMPARE(Reminders::Count(rules, D("2025-03-15")).Visits, 2);
-    QVERIFY(db.Connect(owner));
-    db.Execute(QString("drop owned by %1").arg(role));
-    db.Execute(QString("drop role %1").arg(role));
+    QVERIFY(server.Connect(owner));
+    server.Execute(QString("drop owned by %1").arg(role));
+    server.Execute(QString("drop role %1").arg(role));
     QCOMPARE(messages.texts.size(), 2);
 }
 
