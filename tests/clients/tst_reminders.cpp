@@ -562,6 +562,33 @@ void TstReminders::suppliedTemplatesAndIndex()
     QVERIFY(TSchema::EnsureSuppliedReport(TDatabase::Instance(), 6));
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 6));
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 50));
+    // Another workstation adds it between this one's look and its insert: a temporary view
+    // hides the stored rows from the look and passes the insert on to the table.
+    {
+        TDatabase& server = TDatabase::Instance();
+        const bool pg = server.Driver() == TDriverKind::PostgreSQL;
+        const QString columns = "(Id,GrpId,Title,Fr3File) values (new.Id,new.GrpId,new.Title,new.Fr3File)";
+        if (pg) {
+            server.Execute("create temp view report as select * from public.report where 1=0");
+            server.Execute("create rule pass_on as on insert to report do instead insert into public.report" + columns);
+        } else {
+            // A temporary trigger may not name the main table; a view of the main database
+            // passes the row on, its own trigger seeing the main table under its plain name.
+            server.Execute("create view report_pass as select * from report");
+            server.Execute("create trigger report_pass_on instead of insert on report_pass begin insert into report" +
+                           columns + "; end");
+            server.Execute("create temp view report as select * from main.report where 1=0");
+            server.Execute("create temp trigger pass_on instead of insert on report begin insert into report_pass" +
+                           columns + "; end");
+        }
+        QVERIFY(!TSchema::EnsureSuppliedReport(server, 6));
+        server.Execute(pg ? "drop view pg_temp.report cascade" : "drop view temp.report");
+        if (!pg)
+            server.Execute("drop view report_pass");
+        QSqlQuery q = server.Select("select count(*) from report where Id=6", {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
     // The indexes the visits read from, built once on an older database.
     TDatabase& server = TDatabase::Instance();
     QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
