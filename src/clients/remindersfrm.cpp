@@ -348,31 +348,37 @@ QString LoginStatusText(const QDate& today)
 bool BuildMissingIndexes(QWidget* parent)
 {
     TDatabase& db = TDatabase::Instance();
-    if (TSchema::MissingReminderIndexes(db).isEmpty())
-        return true;
-    // One statement per index, which the server does not report on while it runs: the box shows
-    // which one is being built, and the wait cursor that the program is busy, not hung.
-    QProgressDialog progress(QStringLiteral("正在为业务提醒建立索引..."), QString(), 0,
-                             TSchema::ReminderIndexes().size(), parent);
-    progress.setWindowTitle(QStringLiteral("业务提醒"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList missing;
     TSchema::TIndexBuild result;
     try {
-        int step = 0;
-        result = TSchema::EnsureReminderIndexes(db, [&](const QString& name) {
-            progress.setLabelText(QStringLiteral("正在建立索引 %1(数据量大时需要一些时间)...").arg(name));
-            progress.setValue(step++);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        missing = TSchema::MissingReminderIndexes(db);
     } catch (const EError& e) {
         result.Problem = e.Message();
     }
-    progress.setValue(progress.maximum());
-    QApplication::restoreOverrideCursor();
-    progress.close();
+    if (missing.isEmpty() && result.Problem.isEmpty())
+        return true;
+    if (!missing.isEmpty()) {
+        // One statement per index, which the server does not report on while it runs: the box
+        // shows which one is being built, and the wait cursor that the program is busy, not hung.
+        QProgressDialog progress(QStringLiteral("正在为业务提醒建立索引..."), QString(), 0, int(missing.size()), parent);
+        progress.setWindowTitle(QStringLiteral("业务提醒"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setValue(0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            int step = 0;
+            result = TSchema::EnsureReminderIndexes(db, [&](const QString& name) {
+                progress.setLabelText(QStringLiteral("正在建立索引 %1(数据量大时需要一些时间)...").arg(name));
+                progress.setValue(step++);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        } catch (const EError& e) {
+            result.Problem = e.Message();
+        }
+        QApplication::restoreOverrideCursor();
+        progress.close();
+    }
     QString text;
     if (!result.Built.isEmpty())
         text = QStringLiteral("已建立业务提醒所需的索引: %1.").arg(result.Built.join(QStringLiteral(", ")));
