@@ -225,7 +225,7 @@ QString TDueVisitSet::CountSql()
 {
     // Counted as every client less those not due, which are few on any day the program is used:
     // the clients visited on or after :Cut, and those never visited (no visit from :Zero on)
-    // whose installation is missing, at the zero date or on or after :Cut. Each part is a range
+    // whose installation is missing, at the zero date or on or after :Cut. Each term is a range
     // of one index, where the page's statement (aggregating every visit, and with an "or" that
     // keeps the servers off the FixedDate index) reads all clients and visits at every login.
     // The two parts are disjoint: a client visited on or after :Cut has a visit from :Zero on.
