@@ -6,9 +6,9 @@
 //
 //   reminders_bench DATABASE [DAY ...]      DATABASE: a SQLite file or a connection string
 //
-// Also times the index check made at each login (create index if not exists) and, with
-// --rebuild-index, dropping and building that index once, as a database made before the
-// reminders gets it at its first login.
+// Also times the check for the reminders' indexes (made when the reminders' options are saved)
+// and, with --rebuild-index, dropping and building them once, as an administrator does on a
+// database made before them.
 #include "benchutil.h"
 #include "clients/reminders.h"
 #include "data/database.h"
@@ -70,16 +70,19 @@ int main(int argc, char* argv[])
     BenchOut() << db.ProviderName() << ": " << count("client") << " clients, " << count("servicing")
                << " repairs, " << count("visit") << " visits" << Qt::endl;
     if (rebuild) {
-        db.Execute("drop index if exists visit_ClientId_VizDate");
-        db.Execute("drop index if exists client_FixedDate");
-        const double built = Seconds([&] { TSchema::EnsureReminderIndexes(db); });
-        Line("index built at first login", built, "s", "once per database made before the reminders");
+        for (const TSchema::TIndexDef& index : TSchema::ReminderIndexes())
+            db.Execute(QString("drop index if exists %1").arg(index.Name));
+        TSchema::TIndexBuild built;
+        const double seconds = Seconds([&] { built = TSchema::EnsureReminderIndexes(db); });
+        Line("indexes built", seconds, "s",
+             built.Problem.isEmpty() ? built.Built.join(", ") : built.Problem);
     }
-    // A database generated before the indexes were in the schema gets them here, once.
-    const double first = Seconds([&] { TSchema::EnsureReminderIndexes(db); });
-    Line("index check, first", first, "s", "create index if not exists (builds what is missing)");
-    Line("index check at each login", Best([&] { TSchema::EnsureReminderIndexes(db); }), "s",
-         "create index if not exists, indexes present");
+    // A database generated before an index was in the schema gets it here, once.
+    const TSchema::TIndexBuild first = TSchema::EnsureReminderIndexes(db);
+    if (!first.Problem.isEmpty())
+        BenchOut() << first.Problem << Qt::endl;
+    Line("index check", Best([&] { TSchema::MissingReminderIndexes(db); }), "s",
+         "when the reminders' options are saved, indexes present");
 
     const TReminderRules rules; // the defaults: 6 months, 3 days, 12 months and 30 days
     for (const QDate& day : days) {

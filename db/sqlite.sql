@@ -65,6 +65,8 @@ create table visit (
 create index visit_ClientId on visit (ClientId);
 -- The business reminders: each client's last visit read from the index alone.
 create index visit_ClientId_VizDate on visit (ClientId, VizDate);
+-- The count of the clients due a visit: those visited since a day, from the index alone.
+create index visit_VizDate on visit (VizDate, ClientId);
 
 create table callin (
     Id integer not null primary key,

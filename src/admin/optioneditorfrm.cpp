@@ -112,45 +112,53 @@ TReminderOptionsFra::TReminderOptionsFra(QWidget* parent) : QWidget(parent)
         box->setChecked(on);
         return box;
     };
-    const auto spin = [this](const char* name, int value, int max) {
+    const auto spin = [this](const char* name, int value, int min, int max) {
         auto* box = new QSpinBox(this);
         box->setObjectName(QString::fromLatin1(name));
-        box->setRange(0, max);
+        box->setRange(min, max);
         box->setValue(value);
         return box;
     };
-    const auto label = [this](const QString& text) { return new QLabel(text, this); };
+    // Every label of a period names its box, so the accelerator and a screen reader find it, and
+    // goes grey with it when its rule is off.
+    QList<QPair<QCheckBox*, QWidget*>> followers;
+    const auto label = [this, &followers](const QString& text, QSpinBox* buddy, QCheckBox* rule) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        followers.append({rule, l});
+        return l;
+    };
+    // A period of 0 months would list every client as due a visit, and a warranty of 0 months
+    // has ended on the day of purchase; 0 days are meaningful (reported today, ending today).
     m_visitOn = check("chkVisitOn1", QStringLiteral("回访到期"), rules.VisitOn);
-    m_visitMonths = spin("spnVisitMonths1", rules.VisitMonths, 120);
+    m_visitMonths = spin("spnVisitMonths1", rules.VisitMonths, 1, 120);
     grid->addWidget(m_visitOn, 0, 0);
-    grid->addWidget(label(QStringLiteral("距上次回访(未回访过的距安装完成)满")), 0, 1);
+    grid->addWidget(label(QStringLiteral("距上次回访(未回访过的距安装完成)满(&M)"), m_visitMonths, m_visitOn), 0, 1);
     grid->addWidget(m_visitMonths, 0, 2);
-    grid->addWidget(label(QStringLiteral("个月")), 0, 3);
+    grid->addWidget(label(QStringLiteral("个月"), m_visitMonths, m_visitOn), 0, 3);
     m_repairOn = check("chkRepairOn1", QStringLiteral("维修未完"), rules.RepairOn);
-    m_repairDays = spin("spnRepairDays1", rules.RepairDays, 365);
+    m_repairDays = spin("spnRepairDays1", rules.RepairDays, 0, 365);
     grid->addWidget(m_repairOn, 1, 0);
-    grid->addWidget(label(QStringLiteral("报修后满")), 1, 1);
+    grid->addWidget(label(QStringLiteral("报修后满(&D)"), m_repairDays, m_repairOn), 1, 1);
     grid->addWidget(m_repairDays, 1, 2);
-    grid->addWidget(label(QStringLiteral("天仍未修复")), 1, 3);
+    grid->addWidget(label(QStringLiteral("天仍未修复"), m_repairDays, m_repairOn), 1, 3);
     m_warrantyOn = check("chkWarrantyOn1", QStringLiteral("保修将到期"), rules.WarrantyOn);
-    m_warrantyMonths = spin("spnWarrantyMonths1", rules.WarrantyMonths, 120);
-    m_warrantyDays = spin("spnWarrantyDays1", rules.WarrantyDays, 365);
+    m_warrantyMonths = spin("spnWarrantyMonths1", rules.WarrantyMonths, 1, 120);
+    m_warrantyDays = spin("spnWarrantyDays1", rules.WarrantyDays, 0, 365);
     grid->addWidget(m_warrantyOn, 2, 0);
-    grid->addWidget(label(QStringLiteral("保修期(自购买日期起)")), 2, 1);
+    grid->addWidget(label(QStringLiteral("保修期(自购买日期起)(&P)"), m_warrantyMonths, m_warrantyOn), 2, 1);
     grid->addWidget(m_warrantyMonths, 2, 2);
-    grid->addWidget(label(QStringLiteral("个月")), 2, 3);
-    grid->addWidget(label(QStringLiteral("到期前")), 3, 1);
+    grid->addWidget(label(QStringLiteral("个月"), m_warrantyMonths, m_warrantyOn), 2, 3);
+    grid->addWidget(label(QStringLiteral("到期前(&B)"), m_warrantyDays, m_warrantyOn), 3, 1);
     grid->addWidget(m_warrantyDays, 3, 2);
-    grid->addWidget(label(QStringLiteral("天内提醒")), 3, 3);
+    grid->addWidget(label(QStringLiteral("天内提醒"), m_warrantyDays, m_warrantyOn), 3, 3);
     grid->setColumnStretch(4, 1);
     column->addLayout(grid);
-    for (const auto& [on, boxes] : {std::pair{m_visitOn, QList<QSpinBox*>{m_visitMonths}},
-                                    std::pair{m_repairOn, QList<QSpinBox*>{m_repairDays}},
-                                    std::pair{m_warrantyOn, QList<QSpinBox*>{m_warrantyMonths, m_warrantyDays}}}) {
-        for (QSpinBox* box : boxes) {
-            box->setEnabled(on->isChecked());
-            connect(on, &QCheckBox::toggled, box, &QWidget::setEnabled);
-        }
+    followers += QList<QPair<QCheckBox*, QWidget*>>{{m_visitOn, m_visitMonths}, {m_repairOn, m_repairDays}, {m_warrantyOn, m_warrantyMonths},
+                  {m_warrantyOn, m_warrantyDays}};
+    for (const auto& [on, widget] : followers) {
+        widget->setEnabled(on->isChecked());
+        connect(on, &QCheckBox::toggled, widget, &QWidget::setEnabled);
     }
     column->addWidget(new QLabel(QStringLiteral("<b>本机</b><hr>"), this));
     m_openAtLogin = check("chkOpenAtLogin1", QStringLiteral("登录后直接打开“业务提醒”窗口(否则在状态栏显示提醒数量)"),
@@ -170,6 +178,9 @@ void TReminderOptionsFra::Save()
     rules.WarrantyMonths = m_warrantyMonths->value();
     rules.WarrantyDays = m_warrantyDays->value();
     rules.Save();
+    // A database made before the reminders lacks their indexes; building them takes a while and
+    // an owner's rights, so it is done here, by an administrator, and never at a login.
+    ReminderCommands::BuildMissingIndexes(this);
     if (m_openAtLogin->isChecked() != ReminderCommands::OpenAtLogin())
         ReminderCommands::SetOpenAtLogin(m_openAtLogin->isChecked());
 }

@@ -11,7 +11,6 @@
 #include "clients/clientmgr.h"
 #include "clients/myclientframe.h"
 #include "clients/remindersfrm.h"
-#include "data/schema.h"
 #include "grid/mqpopupmenu.h"
 #include "data/database.h"
 #include "data/errors.h"
@@ -326,14 +325,16 @@ bool TmainFrm::Login()
 
 void TmainFrm::RemindAtLogin()
 {
+    // A window left from the operator before shows that operator's pages; with OpenAtLogin a
+    // second one would open beside it.
+    TRemindersFrm::CloseAll(this);
     QString text;
     try {
-        // A database made before the reminders gets their index once (SQLite, PostgreSQL).
-        TSchema::EnsureReminderIndexes(TDatabase::Instance());
         text = ReminderCommands::LoginStatusText();
     } catch (const EError&) {
-        // The reminders are a convenience: a database that cannot answer them does not stop the
-        // login; the window says what is wrong when it is opened.
+        // The reminders are a convenience: a database that cannot count them does not stop the
+        // login, and the server's text (which may name tables and logins) is not shown here; the
+        // window says what is wrong when it is opened.
     }
     QLabel* panel = m_panels[3];
     const bool open = !text.isEmpty() && ReminderCommands::OpenAtLogin();

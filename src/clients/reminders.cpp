@@ -8,13 +8,14 @@
 
 namespace {
 
-// A stored number of months or days: whole, from 0 to 1200; anything else keeps the default.
-int ReadPeriod(const TKeyValue& kv, int key, int def)
+// A stored number of months or days: whole, from `min` to 1200; anything else keeps the default.
+// Months start at 1: a rule of 0 months would make every client due a visit.
+int ReadPeriod(const TKeyValue& kv, int key, int def, int min = 0)
 {
     const QVariant v = kv.GetValue(key);
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
-    return ok && n >= 0 && n <= 1200 ? n : def;
+    return ok && n >= min && n <= 1200 ? n : def;
 }
 
 bool ReadSwitch(const TKeyValue& kv, int key, bool def)
@@ -103,12 +104,12 @@ TReminderRules TReminderRules::Load(TDatabase* database)
     const TKeyValue kv(database);
     TReminderRules r;
     r.VisitOn = ReadSwitch(kv, TKeyValue::ReminderVisitOn, r.VisitOn);
-    r.VisitMonths = ReadPeriod(kv, TKeyValue::ReminderVisitMonths, r.VisitMonths);
+    r.VisitMonths = ReadPeriod(kv, TKeyValue::ReminderVisitMonths, r.VisitMonths, 1);
     r.RepairOn = ReadSwitch(kv, TKeyValue::ReminderRepairOn, r.RepairOn);
     r.RepairDays = ReadPeriod(kv, TKeyValue::ReminderRepairDays, r.RepairDays);
     r.WarrantyOn = ReadSwitch(kv, TKeyValue::ReminderWarrantyOn, r.WarrantyOn);
     r.WarrantyDays = ReadPeriod(kv, TKeyValue::ReminderWarrantyDays, r.WarrantyDays);
-    r.WarrantyMonths = ReadPeriod(kv, TKeyValue::ReminderWarrantyMonths, r.WarrantyMonths);
+    r.WarrantyMonths = ReadPeriod(kv, TKeyValue::ReminderWarrantyMonths, r.WarrantyMonths, 1);
     return r;
 }
 
@@ -222,7 +223,21 @@ QString TDueVisitSet::Sql()
 
 QString TDueVisitSet::CountSql()
 {
-    return QStringLiteral("select count(*) ") + QLatin1String(VisitFrom);
+    // Counted as every client less those not due, which are few on any day the program is used:
+    // the clients visited on or after :Cut, and those never visited (no visit from :Zero on)
+    // whose installation is missing, at the zero date or on or after :Cut. Each term is a range
+    // of one index, where the page's statement (aggregating every visit, and with an "or" that
+    // keeps the servers off the FixedDate index) reads all clients and visits at every login.
+    // The two parts are disjoint: a client visited on or after :Cut has a visit from :Zero on.
+    const QString neverVisited = QStringLiteral(
+        "not exists (select 1 from visit v where v.ClientId=c.Id and v.VizDate>=:Zero)");
+    return QStringLiteral("select (select count(*) from client)"
+                          " - (select count(*) from client c where c.Id in "
+                          "(select v.ClientId from visit v where v.VizDate>=:Cut))"
+                          " - (select count(*) from client c where c.FixedDate is null and %1)"
+                          " - (select count(*) from client c where c.FixedDate<:Zero and %1)"
+                          " - (select count(*) from client c where c.FixedDate>=:Cut and %1)")
+        .arg(neverVisited);
 }
 
 void TDueVisitSet::OpenFor(const TReminderRules& rules, const QDate& today)

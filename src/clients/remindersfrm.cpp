@@ -17,7 +17,9 @@
 #include "reports/rep.h"
 #include "widgets/modal.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QProgressDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -140,8 +142,35 @@ TReminderRules TRemindersFrm::VisibleRules()
     return rules;
 }
 
+namespace {
+// The windows open for `owner`: its children, or the top-level ones when it is none. A window
+// closed and waiting to be deleted is no longer counted.
+QList<TRemindersFrm*> OpenWindows(QWidget* owner)
+{
+    QList<TRemindersFrm*> windows;
+    if (owner) {
+        windows = owner->findChildren<TRemindersFrm*>();
+    } else {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TRemindersFrm*>(w))
+                windows << window;
+    }
+    windows.removeIf([](TRemindersFrm* w) { return !w->isVisible(); });
+    return windows;
+}
+} // namespace
+
 TRemindersFrm* TRemindersFrm::Open(QWidget* owner)
 {
+    if (const QList<TRemindersFrm*> open = OpenWindows(owner); !open.isEmpty()) {
+        TRemindersFrm* window = open.first();
+        window->RefreshClick();
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return window;
+    }
     auto* window = new TRemindersFrm(owner);
     if (window->PageCount() == 0) {
         delete window;
@@ -152,6 +181,17 @@ TRemindersFrm* TRemindersFrm::Open(QWidget* owner)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return window;
+}
+
+void TRemindersFrm::CloseAll(QWidget* owner)
+{
+    for (TRemindersFrm* window : OpenWindows(owner)) {
+        // Closing clears the attribute, so it is read first.
+        const bool deleted = window->testAttribute(Qt::WA_DeleteOnClose);
+        // Its deletion waits for the event loop; the owner no longer counts it meanwhile.
+        if (window->close() && deleted)
+            window->setParent(nullptr);
+    }
 }
 
 void TRemindersFrm::UpdateTabs()
@@ -303,6 +343,55 @@ QString LoginStatusText(const QDate& today)
 {
     const TReminderRules rules = TRemindersFrm::VisibleRules();
     return Reminders::StatusText(Reminders::Count(rules, today.isValid() ? today : QDate::currentDate()));
+}
+
+bool BuildMissingIndexes(QWidget* parent)
+{
+    TDatabase& db = TDatabase::Instance();
+    QStringList missing;
+    TSchema::TIndexBuild result;
+    try {
+        missing = TSchema::MissingReminderIndexes(db);
+    } catch (const EError& e) {
+        result.Problem = e.Message();
+    }
+    if (missing.isEmpty() && result.Problem.isEmpty())
+        return true;
+    if (!missing.isEmpty()) {
+        // One statement per index, which the server does not report on while it runs: the box
+        // shows which one is being built, and the wait cursor that the program is busy, not hung.
+        QProgressDialog progress(QStringLiteral("正在为业务提醒建立索引..."), QString(), 0, int(missing.size()), parent);
+        progress.setWindowTitle(QStringLiteral("业务提醒"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setValue(0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        try {
+            int step = 0;
+            result = TSchema::EnsureReminderIndexes(db, [&](const QString& name) {
+                progress.setLabelText(QStringLiteral("正在建立索引 %1(数据量大时需要一些时间)...").arg(name));
+                progress.setValue(step++);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        } catch (const EError& e) {
+            result.Problem = e.Message();
+        }
+        QApplication::restoreOverrideCursor();
+        progress.close();
+    }
+    QString text;
+    if (!result.Built.isEmpty())
+        text = QStringLiteral("已建立业务提醒所需的索引: %1.").arg(result.Built.join(QStringLiteral(", ")));
+    if (!result.Problem.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n");
+        text += result.Problem + QStringLiteral("\r\n没有这些索引时业务提醒仍然可用,只是在大量数据上较慢.");
+        ShowError(text);
+        return false;
+    }
+    if (!text.isEmpty())
+        ShowInfo(text);
+    return true;
 }
 
 } // namespace ReminderCommands

@@ -22,9 +22,13 @@ public:
     // `today` is the day the rules are applied for (the current date unless a test says).
     explicit TRemindersFrm(QWidget* parent = nullptr, const QDate& today = QDate());
 
-    // Opens a window owned by `owner`, shown without blocking. With no page to show it says why
-    // and answers nullptr.
+    // Opens a window owned by `owner`, shown without blocking; one already open for `owner` is
+    // refreshed and brought to the front instead (it stays on top of its owner, so a second one
+    // would only hide behind it). With no page to show it says why and answers nullptr.
     static TRemindersFrm* Open(QWidget* owner);
+    // Closes the windows open for `owner`: after another operator logs in, they would show the
+    // pages and rights of the one before.
+    static void CloseAll(QWidget* owner);
     // The rules as this operator sees them: a rule whose right the operator lacks is off.
     static TReminderRules VisibleRules();
 
@@ -79,4 +83,8 @@ void SetOpenAtLogin(bool open);
 // The status bar's text at login for the current operator: "回访到期 12 · 维修未完 3 ·
 // 保修将到期 5", empty when no rule the operator sees has any row.
 QString LoginStatusText(const QDate& today = QDate());
+// Builds the indexes the reminders need on a database made before they were in its schema, with
+// a progress box and a message at the end; nothing is shown when none is missing. True when all
+// are there afterwards.
+bool BuildMissingIndexes(QWidget* parent);
 } // namespace ReminderCommands

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 
 // The scripts are compiled into the core library; a static library must register them itself.
@@ -201,32 +202,197 @@ bool EnsureSuppliedReport(TDatabase& database, int number)
             continue;
         if (database.Select(QStringLiteral("select 1 from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), number)}).next())
             return false;
-        InsertSuppliedReport(database, r);
+        try {
+            InsertSuppliedReport(database, r);
+        } catch (const EDatabaseError& e) {
+            // Another workstation printing the same page on the same old database got there
+            // first: the template is there, which is all that was wanted.
+            if (!e.IsDuplicateKey())
+                throw;
+            return false;
+        }
         return true;
     }
     return false;
 }
 
-bool EnsureReminderIndexes(TDatabase& database)
+QList<TIndexDef> ReminderIndexes()
 {
-    // SQL Server has no "if not exists" for an index; its databases get the indexes when created.
-    const bool sqlite = database.Driver() == TDriverKind::SQLite;
-    if (!sqlite && database.Driver() != TDriverKind::PostgreSQL)
-        return false;
-    const QString present = sqlite ? QStringLiteral("select 1 from sqlite_master where type='index' and name=:Name")
-                                   : QStringLiteral("select 1 from pg_indexes where indexname=:Name");
-    const std::pair<const char*, const char*> indexes[] = {
-        {"visit_ClientId_VizDate", "visit (ClientId, VizDate)"},
-        {"client_FixedDate", "client (FixedDate)"},
-    };
-    for (const auto& [name, columns] : indexes) {
-        // Looked up first: PostgreSQL would answer "if not exists" with a notice at every login.
-        const QString indexName = QString::fromLatin1(name);
-        if (database.Select(present, {MakeParam(QStringLiteral("Name"), sqlite ? indexName : indexName.toLower())}).next())
-            continue;
-        database.Execute(QStringLiteral("create index if not exists %1 on %2").arg(indexName, QLatin1String(columns)));
+    return {{QStringLiteral("visit_ClientId_VizDate"), QStringLiteral("visit"), QStringLiteral("ClientId, VizDate")},
+            {QStringLiteral("visit_VizDate"), QStringLiteral("visit"), QStringLiteral("VizDate, ClientId")},
+            {QStringLiteral("client_FixedDate"), QStringLiteral("client"), QStringLiteral("FixedDate")}};
+}
+
+QString CreateIndexIfMissingSql(TDriverKind kind, const TIndexDef& index)
+{
+    switch (kind) {
+    case TDriverKind::PostgreSQL:
+        return QStringLiteral("create index concurrently if not exists %1 on %2 (%3)")
+            .arg(index.Name, index.Table, index.Columns);
+    case TDriverKind::SqlServer:
+        return QStringLiteral("if not exists (select 1 from sys.indexes where name=N'%1' and object_id=object_id(N'%2')) "
+                              "create index %1 on %2 (%3)")
+            .arg(index.Name, index.Table, index.Columns);
+    default:
+        return QStringLiteral("create index if not exists %1 on %2 (%3)").arg(index.Name, index.Table, index.Columns);
     }
-    return true;
+}
+
+namespace {
+
+enum class TIndexState { Missing, Valid, Invalid };
+
+TIndexState StateOf(TDatabase& database, const TIndexDef& index)
+{
+    const TDBParameters byName{MakeParam(QStringLiteral("Name"), index.Name)};
+    switch (database.Driver()) {
+    case TDriverKind::SQLite:
+        return database.Select(QStringLiteral("select 1 from sqlite_master where type='index' and name=:Name"), byName).next()
+                   ? TIndexState::Valid
+                   : TIndexState::Missing;
+    case TDriverKind::PostgreSQL: {
+        // In the schema the tables are found in, not in whichever schema has an index of that
+        // name; a concurrent build that failed leaves an index that is there but never used.
+        QSqlQuery q = database.Select(
+            QStringLiteral("select i.indisvalid from pg_index i join pg_class x on x.oid=i.indexrelid "
+                           "join pg_namespace n on n.oid=x.relnamespace where n.nspname=current_schema() and x.relname=:Name"),
+            {MakeParam(QStringLiteral("Name"), index.Name.toLower())});
+        if (!q.next())
+            return TIndexState::Missing;
+        return q.value(0).toBool() ? TIndexState::Valid : TIndexState::Invalid;
+    }
+    case TDriverKind::SqlServer:
+        return database.Select(QStringLiteral("select 1 from sys.indexes where name=:Name and object_id=object_id(:Tbl)"),
+                               {MakeParam(QStringLiteral("Name"), index.Name), MakeParam(QStringLiteral("Tbl"), index.Table)})
+                       .next()
+                   ? TIndexState::Valid
+                   : TIndexState::Missing;
+    default:
+        return TIndexState::Valid; // nothing this system can build there
+    }
+}
+
+struct TRefusal {
+    QString Code;
+    QString Text;
+};
+
+// Runs `sql` as it stands, outside any transaction and without the rewriting of Execute, and
+// keeps the server's own error code, which says whether to try again later.
+bool RunRaw(TDatabase& database, const QString& sql, TRefusal& refusal)
+{
+    database.EnsureOpen();
+    QSqlQuery q(database.Connection());
+    if (q.exec(sql))
+        return true;
+    refusal.Code = q.lastError().nativeErrorCode();
+    refusal.Text = q.lastError().databaseText().trimmed();
+    if (refusal.Text.isEmpty())
+        refusal.Text = q.lastError().text().trimmed();
+    return false;
+}
+
+// A build still running elsewhere holds this lock on the table (autovacuum does too: then too it
+// is better to try later than to drop what may be another workstation's unfinished index).
+bool BuildRunningElsewhere(TDatabase& database, const TIndexDef& index)
+{
+    return database
+        .Select(QStringLiteral("select 1 from pg_locks l join pg_class t on t.oid=l.relation "
+                               "join pg_namespace n on n.oid=t.relnamespace where n.nspname=current_schema() "
+                               "and t.relname=:Tbl and l.mode='ShareUpdateExclusiveLock' and l.pid<>pg_backend_pid()"),
+                {MakeParam(QStringLiteral("Tbl"), index.Table.toLower())})
+        .next();
+}
+
+QString LaterText(const QString& name)
+{
+    return QStringLiteral("另一台工作站正在建立索引 %1,请稍后再保存一次\"业务提醒\"选项。").arg(name);
+}
+
+QString RefusalText(TDriverKind kind, const TIndexDef& index, const TRefusal& refusal)
+{
+    if (kind == TDriverKind::PostgreSQL) {
+        if (refusal.Code == QLatin1String("42P07") || refusal.Code == QLatin1String("23505"))
+            return LaterText(index.Name);
+        if (refusal.Code == QLatin1String("42501"))
+            return QStringLiteral("当前的数据库登录不是表 %1 的所有者,不能建立索引 %2。"
+                                  "请用该表的所有者(或数据库管理员)的登录连接后,再保存一次\"业务提醒\"选项。")
+                .arg(index.Table, index.Name);
+    }
+    if (kind == TDriverKind::SQLite) {
+        // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes: another workstation holds
+        // the shared file longer than the busy timeout.
+        const int code = refusal.Code.toInt() & 0xff;
+        if (code == 5 || code == 6)
+            return QStringLiteral("数据库文件正被其他工作站使用,索引 %1 暂未建立,请稍后再保存一次\"业务提醒\"选项。")
+                .arg(index.Name);
+    }
+    return QStringLiteral("建立索引 %1 时失败: %2").arg(index.Name, refusal.Text);
+}
+
+// Builds one index; an empty answer when it is there and usable afterwards.
+QString Build(TDatabase& database, const TIndexDef& index, bool& built)
+{
+    const TDriverKind kind = database.Driver();
+    const QString sql = CreateIndexIfMissingSql(kind, index);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TIndexState state = StateOf(database, index);
+        if (state == TIndexState::Valid)
+            return QString();
+        TRefusal refusal;
+        if (state == TIndexState::Invalid) {
+            if (BuildRunningElsewhere(database, index))
+                return LaterText(index.Name);
+            if (!RunRaw(database, QStringLiteral("drop index concurrently if exists %1").arg(index.Name), refusal))
+                return RefusalText(kind, index, refusal);
+        }
+        if (!RunRaw(database, sql, refusal))
+            return RefusalText(kind, index, refusal);
+        state = StateOf(database, index);
+        if (state == TIndexState::Valid) {
+            built = true;
+            return QString();
+        }
+        if (state == TIndexState::Missing)
+            return QStringLiteral("索引 %1 没有建成:数据库中已有同名的其他对象。").arg(index.Name);
+        // Invalid: either another workstation's build is still running (skipped by "if not
+        // exists"), or ours failed; the loop drops and builds once more.
+        if (BuildRunningElsewhere(database, index))
+            return LaterText(index.Name);
+    }
+    return QStringLiteral("索引 %1 两次都没有建成(留下的无效索引已删除),请稍后再试,或请数据库管理员检查。").arg(index.Name);
+}
+
+} // namespace
+
+QStringList MissingReminderIndexes(TDatabase& database)
+{
+    QStringList missing;
+    for (const TIndexDef& index : ReminderIndexes())
+        if (StateOf(database, index) != TIndexState::Valid)
+            missing << index.Name;
+    return missing;
+}
+
+TIndexBuild EnsureReminderIndexes(TDatabase& database, const std::function<void(const QString&)>& starting)
+{
+    TIndexBuild result;
+    const QStringList missing = MissingReminderIndexes(database);
+    for (const TIndexDef& index : ReminderIndexes()) {
+        if (!missing.contains(index.Name))
+            continue;
+        if (starting)
+            starting(index.Name);
+        bool built = false;
+        const QString problem = Build(database, index, built);
+        if (built)
+            result.Built << index.Name;
+        if (!problem.isEmpty()) {
+            result.Problem = problem;
+            break;
+        }
+    }
+    return result;
 }
 
 } // namespace TSchema

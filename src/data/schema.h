@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/connectionstring.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,14 +28,39 @@ void CreateIn(TDatabase& database);
 
 // Adds the supplied template `number` to a database made before it was supplied (the business
 // reminders' 5 to 7); true when it was added. A template present, or a number not supplied, is
-// left alone.
+// left alone; so is one another workstation added at the same moment.
 bool EnsureSuppliedReport(TDatabase& database, int number);
 
-// Creates the indexes the business reminders read the last visits and the installations' ends
-// from, on a SQLite or PostgreSQL
-// database made before it was in the schema ("create index if not exists": nothing to do once it
-// is there). False on other servers, which get it only with a new database.
-bool EnsureReminderIndexes(TDatabase& database);
+// The indexes the business reminders read the last visits and the installations' ends from, as
+// the scripts of a new database create them: name, table and columns.
+struct TIndexDef {
+    QString Name;
+    QString Table;
+    QString Columns;
+};
+QList<TIndexDef> ReminderIndexes();
+
+// The statement that builds `index` on `kind` unless it is there already. On PostgreSQL it builds
+// without blocking the other workstations' writes, and so cannot run inside a transaction.
+QString CreateIndexIfMissingSql(TDriverKind kind, const TIndexDef& index);
+
+// The names of the reminders' indexes the connected database lacks (on PostgreSQL also one left
+// unusable by a build that was interrupted).
+QStringList MissingReminderIndexes(TDatabase& database);
+
+struct TIndexBuild {
+    QStringList Built;
+    // For the administrator: why an index could not be built now; empty when all are there.
+    QString Problem;
+};
+
+// Builds the reminders' missing indexes on a database made before they were in its schema.
+// Building one can take seconds on a large table, so it is left to an administrator and never
+// done at login; `starting` is told the name of each index before its build. A server's refusal
+// (no right, another workstation building the same index, a busy file) is answered in Problem,
+// not raised, and leaves the connection usable.
+TIndexBuild EnsureReminderIndexes(TDatabase& database,
+                                  const std::function<void(const QString&)>& starting = {});
 
 // The system's tables the connected database holds, named as it names them.
 QStringList PresentSystemTables(TDatabase& database);

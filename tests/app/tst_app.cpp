@@ -163,6 +163,7 @@ private slots:
     void toolWindowFreesItself();
     void mainWindowStatusAndRelogin();
     void mainWindowReminders();
+    void remindersWindowAcrossLogins();
     void editMenuAndViewToggles();
     void reportMenus();
     void toolsMenuAfterConfiguring();
@@ -577,6 +578,60 @@ void TstApp::mainWindowReminders()
     QVERIFY(help->Text().contains("回访到期"));
     help->close();
     QCOMPARE(messages.texts, QStringList());
+}
+
+// One reminders window at a time, and only for the operator logged in; the counts at login do
+// not depend on the reminders' indexes being there.
+void TstApp::remindersWindowAcrossLogins()
+{
+    TTestHome home;
+    TFakeMessages messages;
+    TOperatorSet().AddOperator("wang", "w1", "", "", "", ",13,14,");
+    TOperatorSet().AddOperator("li", "l1", "", "", "", "");
+    const QDate today = QDate::currentDate();
+    TDatabase& db = TDatabase::Instance();
+    db.Execute("insert into client(Id, Name, BuyDate) values (2, '乙', :B)",
+               {MakeParam("B", QDateTime(today.addMonths(-12).addDays(5), QTime(0, 0)))});
+    TmainFrm main;
+    const auto windows = [&main] {
+        QList<TRemindersFrm*> shown = main.findChildren<TRemindersFrm*>();
+        shown.removeIf([](TRemindersFrm* w) { return !w->isVisible(); });
+        return shown;
+    };
+    SetModalHook(LoginAs("wang", "w1"));
+    QVERIFY(main.Login());
+    main.Action("N42")->trigger();
+    QTest::mouseClick(main.StatusPanel(3), Qt::LeftButton);
+    main.Action("N42")->trigger();
+    QCOMPARE(windows().size(), 1);
+    QCOMPARE(windows().first()->PageCount(), 3);
+    // Another operator: the window with wang's pages goes.
+    SetModalHook(LoginAs("li", "l1"));
+    main.ReloginClick();
+    QCOMPARE(CurrentOperator().LoginId, QString("li"));
+    QVERIFY(main.findChildren<TRemindersFrm*>().isEmpty());
+    // Opened at login: one window, with the pages of the one logged in.
+    ReminderCommands::SetOpenAtLogin(true);
+    main.Action("N42")->trigger();
+    SetModalHook(LoginAs("wang", "w1"));
+    main.ReloginClick();
+    QCOMPARE(windows().size(), 1);
+    QCOMPARE(windows().first()->PageCount(), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(main.findChildren<TRemindersFrm*>().size(), 1);
+    // An index that cannot be built (its name taken) is reported to the administrator; the
+    // counts at the next login are there all the same.
+    ReminderCommands::SetOpenAtLogin(false);
+    db.Execute("drop index client_FixedDate");
+    db.Execute("create table client_FixedDate (Id integer)");
+    QVERIFY(!ReminderCommands::BuildMissingIndexes(&main));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts.first().contains("client_FixedDate"));
+    main.ReloginClick();
+    QCOMPARE(main.StatusPanel(3)->text(), QString("保修将到期 1"));
+    QVERIFY(main.findChildren<TRemindersFrm*>().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(messages.texts.size(), 1);
 }
 
 void TstApp::editMenuAndViewToggles()

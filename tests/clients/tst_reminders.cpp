@@ -17,6 +17,7 @@
 #include "widgets/modal.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -34,15 +35,21 @@ private slots:
     void cleanup();
     void monthArithmetic();
     void visitsDue();
+    void visitOnTheZeroDate_data();
+    void visitOnTheZeroDate();
     void openRepairs();
     void warrantiesEnding();
     void settingsStoredAndRulesOff();
     void statusText();
     void optionsPage();
+    void optionsPeriodsLabelledAndBounded();
     void windowPagesRightsAndCounts();
     void doubleClickOpensTheEditors();
     void refreshDropsWhatWasDone();
+    void windowOpensOnce();
     void suppliedTemplatesAndIndex();
+    void indexBuildFailures();
+    void sqlServerIndexStatement();
 };
 
 namespace {
@@ -196,6 +203,36 @@ void TstReminders::visitsDue()
     QCOMPARE(messages.texts, QStringList());
 }
 
+// A visit on the zero date is no visit: the client counts from its installation, on the page
+// and in the count alike.
+void TstReminders::visitOnTheZeroDate_data()
+{
+    QTest::addColumn<QString>("fixedDate");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("basis");
+    QTest::newRow("installed long ago") << "2024-09-10" << QStringList{"1"} << QStringList{"安装"};
+    QTest::newRow("installed recently") << "2025-01-10" << QStringList() << QStringList();
+    QTest::newRow("never installed") << "" << QStringList() << QStringList();
+}
+
+void TstReminders::visitOnTheZeroDate()
+{
+    QFETCH(QString, fixedDate);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, basis);
+    REMINDER_DATABASE();
+    const QByteArray fixed = fixedDate.toLatin1();
+    AddClient(1, fixed.isEmpty() ? nullptr : fixed.constData());
+    AddVisit(1, 1, "1899-12-30");
+    TReminderRules rules;
+    TDueVisitSet set;
+    set.OpenFor(rules, D("2025-03-15"));
+    QCOMPARE(Column(set.DataSet(), "Id"), ids);
+    QCOMPARE(Column(set.DataSet(), "Basis"), basis);
+    QCOMPARE(Reminders::Count(rules, D("2025-03-15")).Visits, ids.size());
+    QCOMPARE(messages.texts, QStringList());
+}
+
 void TstReminders::openRepairs()
 {
     REMINDER_DATABASE();
@@ -329,6 +366,48 @@ void TstReminders::optionsPage()
     QVERIFY(again.Reminders()->OpenAtLogin()->isChecked());
 }
 
+void TstReminders::optionsPeriodsLabelledAndBounded()
+{
+    REMINDER_DATABASE();
+    // Stored by an older version: a period of 0 months reads as the default.
+    KeyValues().SetValue(TKeyValue::ReminderVisitMonths, "0");
+    KeyValues().SetValue(TKeyValue::ReminderWarrantyMonths, "0");
+    KeyValues().SetValue(TKeyValue::ReminderRepairDays, "0");
+    QCOMPARE(TReminderRules::Load().VisitMonths, 6);
+    QCOMPARE(TReminderRules::Load().WarrantyMonths, 12);
+    QCOMPARE(TReminderRules::Load().RepairDays, 0);
+    TOptionEditorFrm dialog;
+    TReminderOptionsFra* page = dialog.Reminders();
+    struct TCase {
+        QSpinBox* box;
+        QCheckBox* rule;
+        int minimum;
+    };
+    const QList<TCase> cases{{page->VisitMonths(), page->VisitOn(), 1},
+                             {page->RepairDays(), page->RepairOn(), 0},
+                             {page->WarrantyMonths(), page->WarrantyOn(), 1},
+                             {page->WarrantyDays(), page->WarrantyOn(), 0}};
+    for (const TCase& c : cases) {
+        QCOMPARE(c.box->minimum(), c.minimum);
+        QList<QLabel*> labels;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->buddy() == c.box)
+                labels << l;
+        // The caption before the box, with its accelerator, and the unit after it.
+        QCOMPARE(labels.size(), 2);
+        QVERIFY(labels[0]->text().contains('&') || labels[1]->text().contains('&'));
+        c.rule->setChecked(false);
+        for (QLabel* l : labels)
+            QVERIFY(!l->isEnabled());
+        QVERIFY(!c.box->isEnabled());
+        c.rule->setChecked(true);
+        for (QLabel* l : labels)
+            QVERIFY(l->isEnabled());
+        QVERIFY(c.box->isEnabled());
+    }
+    QCOMPARE(messages.texts, QStringList());
+}
+
 void TstReminders::windowPagesRightsAndCounts()
 {
     REMINDER_DATABASE();
@@ -438,6 +517,32 @@ void TstReminders::refreshDropsWhatWasDone()
     QCOMPARE(messages.texts, QStringList());
 }
 
+void TstReminders::windowOpensOnce()
+{
+    REMINDER_DATABASE();
+    SeedForWindow();
+    LogIn("all", ",13,14,");
+    QWidget owner;
+    TRemindersFrm* first = TRemindersFrm::Open(&owner);
+    QVERIFY(first && first->isVisible());
+    // A repair reported since: the window asked for again shows it, and is the same window.
+    AddRepair(2, 2, "2020-01-01 09:00", nullptr);
+    TRemindersFrm* second = TRemindersFrm::Open(&owner);
+    QCOMPARE(second, first);
+    QCOMPARE(owner.findChildren<TRemindersFrm*>().size(), 1);
+    QCOMPARE(first->Repairs()->DataSet()->RecordCount(), 2);
+    // Once closed, the next one is a new window.
+    first->close();
+    TRemindersFrm* third = TRemindersFrm::Open(&owner);
+    QVERIFY(third && third != first && third->isVisible());
+    TRemindersFrm::CloseAll(&owner);
+    QVERIFY(!third->isVisible());
+    QCOMPARE(owner.findChildren<TRemindersFrm*>().size(), 1); // `first`, deleted by the event loop
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(owner.findChildren<TRemindersFrm*>().isEmpty());
+    QCOMPARE(messages.texts, QStringList());
+}
+
 void TstReminders::suppliedTemplatesAndIndex()
 {
     REMINDER_DATABASE();
@@ -457,15 +562,138 @@ void TstReminders::suppliedTemplatesAndIndex()
     QVERIFY(TSchema::EnsureSuppliedReport(TDatabase::Instance(), 6));
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 6));
     QVERIFY(!TSchema::EnsureSuppliedReport(TDatabase::Instance(), 50));
-    // The index the visits read from, created once on an older database.
-    TDatabase::Instance().Execute("drop index visit_ClientId_VizDate");
-    TDatabase::Instance().Execute("drop index client_FixedDate");
-    QVERIFY(TSchema::EnsureReminderIndexes(TDatabase::Instance()));
-    QVERIFY(TSchema::EnsureReminderIndexes(TDatabase::Instance()));
-    // Both are there again: dropping them succeeds.
-    TDatabase::Instance().Execute("drop index visit_ClientId_VizDate");
-    TDatabase::Instance().Execute("drop index client_FixedDate");
+    // Another workstation adds it between this one's look and its insert: a temporary view
+    // hides the stored rows from the look and passes the insert on to the table.
+    {
+        TDatabase& server = TDatabase::Instance();
+        const bool pg = server.Driver() == TDriverKind::PostgreSQL;
+        const QString columns = "(Id,GrpId,Title,Fr3File) values (new.Id,new.GrpId,new.Title,new.Fr3File)";
+        if (pg) {
+            server.Execute("create temp view report as select * from public.report where 1=0");
+            server.Execute("create rule pass_on as on insert to report do instead insert into public.report" + columns);
+        } else {
+            // A temporary trigger may not name the main table; a view of the main database
+            // passes the row on, its own trigger seeing the main table under its plain name.
+            server.Execute("create view report_pass as select * from report");
+            server.Execute("create trigger report_pass_on instead of insert on report_pass begin insert into report" +
+                           columns + "; end");
+            server.Execute("create temp view report as select * from main.report where 1=0");
+            server.Execute("create temp trigger pass_on instead of insert on report begin insert into report_pass" +
+                           columns + "; end");
+        }
+        QVERIFY(!TSchema::EnsureSuppliedReport(server, 6));
+        server.Execute(pg ? "drop view pg_temp.report cascade" : "drop view temp.report");
+        if (!pg)
+            server.Execute("drop view report_pass");
+        QSqlQuery q = server.Select("select count(*) from report where Id=6", {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    // The indexes the visits read from, built once on an older database.
+    TDatabase& server = TDatabase::Instance();
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
+    const QStringList all{"visit_ClientId_VizDate", "visit_VizDate", "client_FixedDate"};
+    for (const QString& name : all)
+        server.Execute("drop index " + name);
+    QCOMPARE(TSchema::MissingReminderIndexes(server), all);
+    QStringList started;
+    const TSchema::TIndexBuild built = TSchema::EnsureReminderIndexes(server, [&](const QString& name) { started << name; });
+    QCOMPARE(built.Problem, QString());
+    QCOMPARE(built.Built, all);
+    QCOMPARE(started, built.Built);
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
+    const TSchema::TIndexBuild again = TSchema::EnsureReminderIndexes(server);
+    QVERIFY(again.Built.isEmpty() && again.Problem.isEmpty());
+    // All are there: dropping them succeeds.
+    for (const QString& name : all)
+        server.Execute("drop index " + name);
     QCOMPARE(messages.texts, QStringList());
+}
+
+// What keeps an index from being built is said to the administrator, not raised; the connection
+// goes on working, and the reminders are counted without the index.
+void TstReminders::indexBuildFailures()
+{
+    REMINDER_DATABASE();
+    TDatabase& server = TDatabase::Instance();
+    SeedForWindow();
+    const bool pg = server.Driver() == TDriverKind::PostgreSQL;
+    server.Execute("drop index client_FixedDate");
+    server.Execute("drop index visit_ClientId_VizDate");
+    // The name taken by a table.
+    server.Execute("create table client_FixedDate (Id integer)");
+    TSchema::TIndexBuild result = TSchema::EnsureReminderIndexes(server);
+    QCOMPARE(result.Built, QStringList{"visit_ClientId_VizDate"});
+    QVERIFY2(result.Problem.contains("client_FixedDate"), qPrintable(result.Problem));
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList{"client_FixedDate"});
+    TReminderRules rules;
+    QCOMPARE(Reminders::Count(rules, D("2025-03-15")).Visits, 2);
+    // Through the options page: the rules are saved all the same, and the box says why.
+    {
+        TOptionEditorFrm dialog;
+        dialog.Reminders()->VisitMonths()->setValue(7);
+        dialog.accept();
+    }
+    QCOMPARE(TReminderRules::Load().VisitMonths, 7);
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts.last().contains("client_FixedDate"));
+    server.Execute("drop table client_FixedDate");
+    {
+        TOptionEditorFrm dialog;
+        dialog.accept();
+    }
+    QCOMPARE(messages.texts.size(), 2);
+    QVERIFY2(messages.texts.last().contains("已建立") && messages.texts.last().contains("client_FixedDate"),
+             qPrintable(messages.texts.last()));
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
+    if (!pg)
+        return;
+    // A concurrent build that failed leaves an index that is there but unusable: dropped and
+    // built again.
+    server.Execute("drop index visit_ClientId_VizDate");
+    AddVisit(1, 1, "2024-01-01");
+    AddVisit(2, 1, "2024-02-01"); // the same Vizman: a unique index on it fails
+    QVERIFY_THROWS_EXCEPTION(EError, server.Execute("create unique index concurrently visit_ClientId_VizDate on visit (Vizman)"));
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList{"visit_ClientId_VizDate"});
+    result = TSchema::EnsureReminderIndexes(server);
+    QCOMPARE(result.Problem, QString());
+    QCOMPARE(result.Built, QStringList{"visit_ClientId_VizDate"});
+    QCOMPARE(TSchema::MissingReminderIndexes(server), QStringList());
+    // A login that does not own the tables may read them but not index them.
+    server.Execute("drop index visit_ClientId_VizDate");
+    const QString role = QString("tesoral_reader_%1").arg(QCoreApplication::applicationPid());
+    server.Execute(QString("create role %1 login password 'r1'").arg(role));
+    server.Execute(QString("grant select on all tables in schema public to %1").arg(role));
+    const QString owner = server.ConnectionString();
+    QString reader;
+    for (const QString& part : owner.split(';', Qt::SkipEmptyParts)) {
+        const QString key = part.section('=', 0, 0).trimmed();
+        if (key.compare("User ID", Qt::CaseInsensitive) != 0 && key.compare("Password", Qt::CaseInsensitive) != 0)
+            reader += part + ';';
+    }
+    reader += QString("User ID=%1;Password=r1;").arg(role);
+    QVERIFY(server.Connect(reader));
+    result = TSchema::EnsureReminderIndexes(server);
+    QVERIFY(result.Built.isEmpty());
+    QVERIFY2(result.Problem.contains("所有者"), qPrintable(result.Problem));
+    QCOMPARE(Reminders::Count(rules, D("2025-03-15")).Visits, 2);
+    QVERIFY(server.Connect(owner));
+    server.Execute(QString("drop owned by %1").arg(role));
+    server.Execute(QString("drop role %1").arg(role));
+    QCOMPARE(messages.texts.size(), 2);
+}
+
+// No SQL Server here: the statement is checked as written. It must leave an index of that name
+// on the table alone, and look only at that table.
+void TstReminders::sqlServerIndexStatement()
+{
+    const TSchema::TIndexDef index{"visit_ClientId_VizDate", "visit", "ClientId, VizDate"};
+    QCOMPARE(TSchema::CreateIndexIfMissingSql(TDriverKind::SqlServer, index),
+             QString("if not exists (select 1 from sys.indexes where name=N'visit_ClientId_VizDate' and "
+                     "object_id=object_id(N'visit')) create index visit_ClientId_VizDate on visit (ClientId, VizDate)"));
+    QCOMPARE(TSchema::CreateIndexIfMissingSql(TDriverKind::PostgreSQL, index),
+             QString("create index concurrently if not exists visit_ClientId_VizDate on visit (ClientId, VizDate)"));
+    QCOMPARE(TSchema::ReminderIndexes().size(), 3);
 }
 
 int main(int argc, char* argv[])
