@@ -16,6 +16,8 @@ packages=(
   fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai fonts-liberation2 fonts-dejavu-core fontconfig libfontconfig-dev
   # pdftotext and pdfinfo: the tests read the PDFs the reports write.
   poppler-utils
+  # clang and its runtime (libFuzzer and the sanitizers) for the fuzz targets.
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -25,7 +25,7 @@ inline void StartApplication()
 }
 
 // A folder that lives as long as the process: files written by a target go there.
-inline const QString& ScratchFolder()
+inline QString ScratchFolder()
 {
     static QTemporaryDir dir;
     if (!dir.isValid()) {
