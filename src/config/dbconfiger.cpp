@@ -16,16 +16,6 @@ namespace {
 
 const QString Db = QStringLiteral("db");
 
-// A value that holds a semicolon or quote goes in double quotes, so the string stays readable.
-QString Quoted(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')))
-        return value;
-    QString v = value;
-    v.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + v + QLatin1Char('"');
-}
-
 } // namespace
 
 TDBConfiger::TDBConfiger(const QString& iniPath)
@@ -151,7 +141,7 @@ QString TDBConfiger::SqlServerConnectionString(const QString& user, const QStrin
                           "Initial Catalog=%3;Data Source=%4;Use Procedure for Prepare=1;"
                           "Auto Translate=True;Packet Size=4096;Workstation ID=%5;"
                           "Use Encryption for Data=False;Tag with column collation when possible=False")
-        .arg(Quoted(user), Quoted(password), Quoted(database), Quoted(server), Quoted(workstation));
+        .arg(TConnectionString::Quoted(user), TConnectionString::Quoted(password), TConnectionString::Quoted(database), TConnectionString::Quoted(server), TConnectionString::Quoted(workstation));
 }
 
 QString TDBConfiger::SQLiteConnectionString(const QString& file)
@@ -165,8 +155,8 @@ QString TDBConfiger::PostgreSQLConnectionString(const QString& server, int port,
 {
     return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
                           "User ID=%4;Password=%5;")
-        .arg(Quoted(server), QString::number(port), Quoted(database), Quoted(user),
-             Quoted(password));
+        .arg(TConnectionString::Quoted(server), QString::number(port), TConnectionString::Quoted(database), TConnectionString::Quoted(user),
+             TConnectionString::Quoted(password));
 }
 
 QString TDBConfiger::DipConnectionString(const QString& server, const QString& user,
@@ -174,7 +164,7 @@ QString TDBConfiger::DipConnectionString(const QString& server, const QString& u
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;User ID=%2;Password=%3;"
                           "Initial Catalog=%4;Persist Security Info=True")
-        .arg(Quoted(server), Quoted(user), Quoted(password), Quoted(database));
+        .arg(TConnectionString::Quoted(server), TConnectionString::Quoted(user), TConnectionString::Quoted(password), TConnectionString::Quoted(database));
 }
 
 QString TDBConfiger::DefaultConnectionString()

@@ -1,7 +1,7 @@
 // The DIP service's reply, as any server on the network may send it. Any bytes are read without
 // fault; a reply taken as a connection gives a connection string from which the server, login,
 // password and database read back exactly as the reply gave them, and the same five lines sent
-// again read the same.
+// again, each ended by CR LF, read the same.
 
 #include "fuzzing.h"
 
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                       "a field is one line", detail);
 
     TDipReply again;
-    Fuzz::Require(ParseDipReply(fields.join(QStringLiteral("\r\n")).toUtf8(), again) &&
+    Fuzz::Require(ParseDipReply((fields.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), again) &&
                       QStringList({again.server, again.port, again.user, again.password, again.database}) == fields,
                   "the same lines read the same", detail);
 

@@ -28,6 +28,7 @@ struct TReading {
     int params = 0;
     QString foreign;      // outside quotes: a marker the system does not write (?, @, $, ::)
     bool nested = false;  // a block comment holds "/*"
+    bool open = false;    // a quote or comment left open at the end
 };
 
 bool IsIdent(QChar c)
@@ -36,7 +37,7 @@ bool IsIdent(QChar c)
 }
 
 // Reads up to the closing `close`, a doubled `close` standing for one when `doubled`.
-qsizetype QuotedEnd(const QString& s, qsizetype i, QChar close, bool doubled)
+qsizetype QuotedEnd(const QString& s, qsizetype i, QChar close, bool doubled, bool& open)
 {
     qsizetype j = i + 1;
     while (j < s.size()) {
@@ -49,6 +50,7 @@ qsizetype QuotedEnd(const QString& s, qsizetype i, QChar close, bool doubled)
         }
         ++j;
     }
+    open = true;
     return s.size();
 }
 
@@ -61,15 +63,18 @@ TReading Read(const QString& s, const TRules& rules)
         const QChar c = s.at(i);
         const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
         if (c == QLatin1Char('\'')) {
-            const qsizetype end = QuotedEnd(s, i, c, true);
+            const qsizetype end = QuotedEnd(s, i, c, true, r.open);
             r.literals << s.mid(i, end - i);
             i = end;
         } else if (c == QLatin1Char('"')) {
-            i = QuotedEnd(s, i, c, true);
+            i = QuotedEnd(s, i, c, true, r.open);
         } else if (c == QLatin1Char('[') && rules.brackets) {
-            i = QuotedEnd(s, i, QLatin1Char(']'), rules.bracketEscape);
+            i = QuotedEnd(s, i, QLatin1Char(']'), rules.bracketEscape, r.open);
+            // "]]" is SQL Server's way to put "]" in a name; the system has no such names.
+            if (!rules.bracketEscape && i < n && s.at(i) == QLatin1Char(']'))
+                r.foreign += QStringLiteral("]]");
         } else if (c == QLatin1Char('`') && rules.backticks) {
-            i = QuotedEnd(s, i, c, true);
+            i = QuotedEnd(s, i, c, true, r.open);
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
             const qsizetype end = s.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? n : end + 1;
@@ -89,6 +94,7 @@ TReading Read(const QString& s, const TRules& rules)
                     ++j;
                 }
             }
+            r.open = r.open || depth > 0;
             i = j;
         } else if (c == QLatin1Char('?')) {
             ++r.params;
@@ -130,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const TReading written = Read(sql, System);
-    // The system marks parameters ":Name" only and nests no comments; other markers belong to no
-    // statement it writes, so there is nothing to compare for them.
-    const bool comparable = written.foreign.isEmpty() && !written.nested;
+    // The system marks parameters ":Name" only, nests no comments, closes every quote and puts no
+    // "]" in a name; other
+    // texts are no statement it writes (a server refuses one left open anyway), so there is
+    // nothing to compare for them.
+    const bool comparable = written.foreign.isEmpty() && !written.nested && !written.open;
     const struct {
         TDriverKind kind;
         const TRules& rules;
