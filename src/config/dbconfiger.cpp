@@ -15,6 +15,7 @@
 namespace {
 
 const QString Db = QStringLiteral("db");
+constexpr auto Quoted = &TConnectionString::Quoted;
 
 } // namespace
 
@@ -141,7 +142,7 @@ QString TDBConfiger::SqlServerConnectionString(const QString& user, const QStrin
                           "Initial Catalog=%3;Data Source=%4;Use Procedure for Prepare=1;"
                           "Auto Translate=True;Packet Size=4096;Workstation ID=%5;"
                           "Use Encryption for Data=False;Tag with column collation when possible=False")
-        .arg(TConnectionString::Quoted(user), TConnectionString::Quoted(password), TConnectionString::Quoted(database), TConnectionString::Quoted(server), TConnectionString::Quoted(workstation));
+        .arg(Quoted(user), Quoted(password), Quoted(database), Quoted(server), Quoted(workstation));
 }
 
 QString TDBConfiger::SQLiteConnectionString(const QString& file)
@@ -155,8 +156,8 @@ QString TDBConfiger::PostgreSQLConnectionString(const QString& server, int port,
 {
     return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
                           "User ID=%4;Password=%5;")
-        .arg(TConnectionString::Quoted(server), QString::number(port), TConnectionString::Quoted(database), TConnectionString::Quoted(user),
-             TConnectionString::Quoted(password));
+        .arg(Quoted(server), QString::number(port), Quoted(database), Quoted(user),
+             Quoted(password));
 }
 
 QString TDBConfiger::DipConnectionString(const QString& server, const QString& user,
@@ -164,7 +165,7 @@ QString TDBConfiger::DipConnectionString(const QString& server, const QString& u
 {
     return QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;User ID=%2;Password=%3;"
                           "Initial Catalog=%4;Persist Security Info=True")
-        .arg(TConnectionString::Quoted(server), TConnectionString::Quoted(user), TConnectionString::Quoted(password), TConnectionString::Quoted(database));
+        .arg(Quoted(server), Quoted(user), Quoted(password), Quoted(database));
 }
 
 QString TDBConfiger::DefaultConnectionString()
