@@ -21,6 +21,8 @@ packages=(
   # The Debian package: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the
   # binaries; the checks of the desktop entry and the AppStream metadata; the icons' renderer.
   dpkg-dev file desktop-file-utils appstream librsvg2-bin
+  # clang and its runtime (libFuzzer and the sanitizers) for the fuzz targets.
+  clang libclang-rt-dev
 )
 if [ "${1:-}" = screenshots ]; then
   packages+=(xdotool x11-apps imagemagick python3)

@@ -15,16 +15,7 @@
 namespace {
 
 const QString Db = QStringLiteral("db");
-
-// A value that holds a semicolon or quote goes in double quotes, so the string stays readable.
-QString Quoted(const QString& value)
-{
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')))
-        return value;
-    QString v = value;
-    v.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + v + QLatin1Char('"');
-}
+constexpr auto Quoted = &TConnectionString::Quoted;
 
 } // namespace
 

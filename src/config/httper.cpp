@@ -114,6 +114,16 @@ bool THttper::Post(const QString& url, QString& reply)
     return reply == QLatin1String("ok");
 }
 
+bool ParseDipReply(const QByteArray& body, TDipReply& reply)
+{
+    const QString text = Gbk::IsUtf8(body) ? QString::fromUtf8(body) : Gbk::Decode(body);
+    const QStringList lines = SplitLines(text);
+    if (lines.size() != 5)
+        return false;
+    reply = TDipReply{lines[0], lines[1], lines[2], lines[3], lines[4]};
+    return true;
+}
+
 QString FetchDipConnection(const QString& address, const QString& user)
 {
     // The user name travels percent-encoded, so "&", "#" or a blank reach the server intact.
@@ -124,14 +134,12 @@ QString FetchDipConnection(const QString& address, const QString& user)
         ShowInfo(QStringLiteral("无法获得DIP连接信息,请检查网络是否畅通."));
         return QString();
     }
-    const QString text = Gbk::IsUtf8(result.body) ? QString::fromUtf8(result.body)
-                                                  : Gbk::Decode(result.body);
-    const QStringList lines = SplitLines(text);
-    if (lines.size() != 5)
+    TDipReply reply;
+    if (!ParseDipReply(result.body, reply))
         return QString();
-    if (!TDBConfiger::RegisterServerAlias(lines[0], lines[1], false)) {
+    if (!TDBConfiger::RegisterServerAlias(reply.server, reply.port, false)) {
         ShowInfo(QStringLiteral("无法获得DIP连接信息,请检查网络是否畅通."));
         return QString();
     }
-    return TDBConfiger::DipConnectionString(lines[0], lines[2], lines[3], lines[4]);
+    return TDBConfiger::DipConnectionString(reply.server, reply.user, reply.password, reply.database);
 }

@@ -32,6 +32,13 @@ struct THttpResult {
 // GET or POST with the system's rules: no proxy, no redirects followed, the timeouts above.
 THttpResult HttpRequest(const QString& url, const QByteArray* postBody);
 
+// The DIP service's answer: five lines (server, port, login, password, database), in UTF-8 or GBK,
+// lines ended by CR LF, LF or CR. False for a reply of any other shape.
+struct TDipReply {
+    QString server, port, user, password, database;
+};
+bool ParseDipReply(const QByteArray& body, TDipReply& reply);
+
 // Asks the DIP service at `address` for the SQL Server connection of `user`: five lines (server,
 // port, login, password, database). Writes the client alias of the server and returns the
 // connection string; a reply of any other shape gives an empty text without a message, and a

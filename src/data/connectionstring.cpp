@@ -80,13 +80,19 @@ TDriverKind TConnectionString::Driver() const
     return DriverOf(Provider());
 }
 
+QString TConnectionString::Quoted(const QString& value)
+{
+    const bool blankAtEnd = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    if (!blankAtEnd && !value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')))
+        return value;
+    QString v = value;
+    v.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
 QString TConnectionString::ForSQLiteFile(const QString& path)
 {
-    QString quoted = path;
-    if (quoted.contains(QLatin1Char(';')) || quoted.contains(QLatin1Char('"')))
-        quoted = QLatin1Char('"') + quoted.replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                 QLatin1Char('"');
-    return QStringLiteral("Provider=%1;Data Source=%2;").arg(ProviderNames::SQLite, quoted);
+    return QStringLiteral("Provider=%1;Data Source=%2;").arg(ProviderNames::SQLite, Quoted(path));
 }
 
 QString ConnectionValueOf(const QString& connectionString, const QString& key)

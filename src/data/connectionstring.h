@@ -42,6 +42,10 @@ public:
     const QList<TPart>& Parts() const { return m_parts; }
 
     static TDriverKind DriverOf(const QString& provider);
+    // A value as it must stand after "key=" to read back unchanged: in double quotes (quotes
+    // doubled) when it holds a semicolon or quote or starts or ends with a blank, which an
+    // unquoted value loses.
+    static QString Quoted(const QString& value);
     // Builds a connection string for a SQLite file.
     static QString ForSQLiteFile(const QString& path);
 

@@ -78,7 +78,11 @@ public:
 protected:
     QString Identifier(const QString& name) const override
     {
-        return QLatin1Char('"') + name.toLower() + QLatin1Char('"');
+        // A quote inside the name is doubled, or the server would end the name there and read
+        // the rest of the statement differently.
+        QString quoted = name.toLower();
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + quoted + QLatin1Char('"');
     }
     QString LikeKeyword() const override { return QStringLiteral("ilike"); }
 };

@@ -172,16 +172,16 @@ void TstConfig::connectionStrings()
     cfg.mssqlPort = 1500;
     cfg.mssqlDb = "crm";
     cfg.mssqlUser = "sa";
-    cfg.mssqlPw = "p;w";
+    cfg.mssqlPw = " p;w "; // blanks at either end are part of a password
     cfg.SaveSettings();
     {
         TDBConfiger read;
         QCOMPARE(read.providerIdx, int(TDBConfiger::SqlServer));
-        QCOMPARE(read.mssqlPw, QString("p;w"));
+        QCOMPARE(read.mssqlPw, QString(" p;w "));
         const TConnectionString cs(read.GetConnectionString());
         QCOMPARE(cs.Driver(), TDriverKind::SqlServer);
         QCOMPARE(cs.DataSource(), QString("srv1"));
-        QCOMPARE(cs.Password(), QString("p;w"));
+        QCOMPARE(cs.Password(), QString(" p;w "));
         QCOMPARE(cs.Catalog(), QString("crm"));
     }
     // The password is not in the file in the clear.

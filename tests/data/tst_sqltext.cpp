@@ -35,6 +35,9 @@ void TstSqlText::rewrite_data()
     QTest::newRow("brackets on PostgreSQL")
         << pg << "select [Value] from keyvalue where [Key]=1"
         << "select \"value\" from keyvalue where \"key\"=1" << QStringList{};
+    QTest::newRow("quote in a bracketed name on PostgreSQL")
+        << pg << "select [a\"b] from t where x = ':y'"
+        << "select \"a\"\"b\" from t where x = ':y'" << QStringList{};
     QTest::newRow("brackets stay on SQLite")
         << lite << "select [Note] from link" << "select [Note] from link" << QStringList{};
     QTest::newRow("top on SQLite")

@@ -400,7 +400,8 @@ void TstDesignDocument::copyAndPaste()
     const TDesignId footer = BandNamed(doc, QStringLiteral("Footer1"));
     const QList<TDesignId> pasted = doc.Paste(copied, footer, QPointF(10, 0));
     QCOMPARE(pasted.size(), 1);
-    const TReportObject& copy = *doc.Object(pasted[0]);
+    // A copy, not a reference: the next paste may move the band's objects in memory.
+    const TReportObject copy = *doc.Object(pasted[0]);
     QVERIFY(copy.name != QStringLiteral("Memo2"));
     QCOMPARE(copy.text, QStringLiteral("[d.\"Name\"]"));
     QVERIFY(copy.font.italic);
