@@ -275,10 +275,9 @@ void TstFaults::sqliteLockedFile()
 
     const QString write = FailureOf([&] { dbase.Execute("insert into client(Id, Name) values (2, 'x')"); });
     QVERIFY2(write.contains("占用"), qPrintable(write));
+    // With write-ahead logging a read goes on beside the other process's write lock.
     TRecordSet rs(&dbase);
-    QVERIFY_THROWS_EXCEPTION(EError, rs.Open("select * from client")); // shown, then no count
-    QVERIFY(!messages.texts.isEmpty());
-    QVERIFY(messages.texts.last().contains("locked"));
+    QCOMPARE(rs.Open("select * from client"), 1);
 
     holder->closeWriteChannel();
     QVERIFY(holder->waitForFinished(60000));
