@@ -18,10 +18,12 @@ bool LogIn(QWidget* parent)
     return ExecModal(&dialog) == QDialog::Accepted;
 }
 
-bool ChangePassword(TOperator& op, QWidget* parent)
+bool ChangePassword(TOperator& op, QWidget* parent, bool currentIsEmpty)
 {
     TPasswordChangerFrm dialog(parent);
     dialog.SetUser(op.LoginId);
+    if (currentIsEmpty)
+        dialog.SetCurrentKnownEmpty();
     for (;;) {
         if (ExecModal(&dialog) != QDialog::Accepted)
             return false;
@@ -49,7 +51,7 @@ bool RequirePassword(TOperator& op, QWidget* parent)
     if (!probe.CheckPassword(QString()))
         return true;
     ShowInfo(QStringLiteral("您的密码为空,为了数据安全,请设置一个密码."));
-    return ChangePassword(op, parent);
+    return ChangePassword(op, parent, true);
 }
 
 void ShowOperators(QWidget* parent)

@@ -8,7 +8,8 @@ namespace OperatorCommands {
 // The login: true when someone logged in (the current operator is then set).
 bool LogIn(QWidget* parent);
 // "更改密码": asks until the current password is right or the operator cancels; true when changed.
-bool ChangePassword(TOperator& op, QWidget* parent = nullptr);
+// `currentIsEmpty`: the operator has no password yet, so none is asked for.
+bool ChangePassword(TOperator& op, QWidget* parent = nullptr, bool currentIsEmpty = false);
 // After a login with an empty password: the operator sets one before going on. False when the
 // operator cancelled, which ends the session.
 bool RequirePassword(TOperator& op, QWidget* parent = nullptr);

@@ -31,6 +31,14 @@ void TPasswordChangerFrm::SetUser(const QString& loginId)
     m_user->setText(loginId);
 }
 
+void TPasswordChangerFrm::SetCurrentKnownEmpty()
+{
+    // Nothing to type there: the dialog starts on the new password.
+    m_current->clear();
+    m_current->setEnabled(false);
+    m_current->setPlaceholderText(QStringLiteral("(空)"));
+}
+
 QString TPasswordChangerFrm::CurrentPassword() const
 {
     return m_current->text();

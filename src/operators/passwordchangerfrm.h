@@ -11,6 +11,8 @@ class TPasswordChangerFrm : public TADlgFrm
 public:
     explicit TPasswordChangerFrm(QWidget* parent = nullptr);
     void SetUser(const QString& loginId);
+    // The operator has no password yet (the prompt after such a login).
+    void SetCurrentKnownEmpty();
     QString CurrentPassword() const;
     QString NewPassword() const;
 

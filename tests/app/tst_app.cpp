@@ -867,6 +867,14 @@ void TstApp::firstPrompts()
         if (d->objectName() != "PasswordChangerFrm")
             return int(QDialog::Rejected);
         d->setResult(QDialog::Rejected);
+        // Nothing to type as the current password: the dialog starts on the new one.
+        [&] {
+            QVERIFY(!d->findChild<QLineEdit*>("edtPassword1")->isEnabled());
+            QWidget* focus = FocusOnShow(*d);
+            QVERIFY(focus);
+            QCOMPARE(focus->objectName(), QString("edtNewPassword1"));
+            d->hide();
+        }();
         d->findChild<QLineEdit*>("edtNewPassword1")->setText(typed);
         d->findChild<QLineEdit*>("edtNewPassword2")->setText(typed);
         d->accept();
