@@ -17,6 +17,9 @@ const QCollator& ChineseCollator();
 // Each key is held as its first eight bytes in a number (most rows differ there, and comparing
 // numbers in one array is what makes the sort fast) plus the rest in a shared block; equal texts
 // share their rest.
+//
+// Threads: made and used on the GUI thread; making the keys may use a second thread for half the
+// rows, each with its own collator, and waits for it.
 class TCollationKeys
 {
 public:

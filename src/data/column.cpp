@@ -364,7 +364,8 @@ void TColumn::AppendRows(const TColumn& from)
 {
     Q_ASSERT(from.m_kind == m_kind);
     const int base = m_rows;
-    Reserve(m_rows + from.m_rows);
+    // No exact reserve: batch after batch, that would copy the whole column each time; the
+    // vectors' own growth keeps appending linear.
     for (int row = 0; row < from.m_rows; ++row) {
         if (m_isText)
             AppendText(from.Bytes(row), from.IsNull(row));

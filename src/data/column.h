@@ -23,6 +23,10 @@
 // wrote into a SQLite database, PostgreSQL's "infinity") counts as null when rows are compared,
 // sorted or filtered, but Value and Text give the stored text, so that it shows as it is and a
 // row saved without touching it writes it back unchanged.
+//
+// Threads: a column is used by one thread at a time. A reader thread fills columns of its own
+// and hands them over whole; the data set's columns are appended to on the GUI thread only, and
+// read by the sort's and the filter's helper threads only while the GUI thread waits for them.
 class TColumn
 {
 public:

@@ -259,6 +259,9 @@ void TDatabase::EnsureOpen()
 {
     if (IsConnected() && !ConnectionLost())
         return;
+    if (m_transactionDepth > 0)
+        throw EDatabaseError(QStringLiteral("与数据库的连接已断开,本次操作没有保存,请重试。"),
+                             QStringLiteral("connection lost inside a transaction"), false);
     if (IsConnected())
         m_db.close();
     if (!m_db.isValid())
@@ -351,7 +354,7 @@ bool TDatabase::ConnectionLost() const
 
 bool TDatabase::ReopenIfLost()
 {
-    if (!m_db.isValid() || (IsConnected() && !ConnectionLost()))
+    if (!m_db.isValid() || (IsConnected() && !ConnectionLost()) || m_transactionDepth > 0)
         return false;
     if (m_db.isOpen())
         m_db.close();
@@ -449,12 +452,15 @@ void TDatabase::InTransaction(const std::function<void()>& work)
     EnsureOpen();
     if (!m_db.transaction())
         throw EDatabaseError(QStringLiteral("无法开始事务: ") + m_db.lastError().text(), m_db.lastError().text(), false);
+    ++m_transactionDepth;
     try {
         work();
     } catch (...) {
+        --m_transactionDepth;
         m_db.rollback();
         throw;
     }
+    --m_transactionDepth;
     if (!m_db.commit()) {
         const QString text = m_db.lastError().text();
         m_db.rollback();

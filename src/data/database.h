@@ -16,6 +16,9 @@ struct pg_conn;
 // The one connection of a workstation. Every insert, update and delete of the system runs through
 // Execute; record sets read through it. Statements are written in the system's own dialect and
 // rewritten for the server in use.
+//
+// Threads: a TDatabase is used by the thread that opened it. Instance() is the GUI thread's; a
+// record set reading in the background opens a TDatabase of its own on its reader thread.
 class TDatabase
 {
 public:
@@ -114,6 +117,9 @@ private:
     TDriverKind m_driver = TDriverKind::Unknown;
     std::unique_ptr<TSqlDialect> m_dialect;
     bool m_directReads = true;
+    // Inside InTransaction: a lost connection is not opened again there, or the rest of the
+    // work would run outside the transaction that died with it.
+    int m_transactionDepth = 0;
     int m_busyTimeoutMs = 120 * 1000;
 };
 

@@ -145,7 +145,6 @@ void TDataSet::AppendLoaded(int rowCount)
         return;
     const int first = m_physicalRows;
     m_physicalRows += rowCount;
-    m_natural.reserve(m_natural.size() + size_t(rowCount));
     m_deleted.resize(size_t(m_physicalRows), false);
     m_sortedRowsValid = false; // the kept order does not hold the new rows
     std::vector<int> shown;

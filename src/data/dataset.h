@@ -20,6 +20,11 @@ class TRowFilter;
 // Row numbers come in two kinds: a view row is a position in the rows as shown (sorted and
 // filtered); a physical row is where the values are stored, and stays the same while the row
 // lives (a bookmark is one).
+//
+// Threads: a data set belongs to the GUI thread, and every function here is for that thread only.
+// The sort and the filter may read the columns on a second thread of their own for the time of
+// one call, and wait for it before they return; nothing else touches the rows meanwhile. Rows
+// read in the background reach it only through AppendLoaded, on the GUI thread.
 class TDataSet : public QObject
 {
     Q_OBJECT

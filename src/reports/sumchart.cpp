@@ -145,8 +145,11 @@ QList<TSumChart::TBar> TSumChart::Bars() const
 void TSumChart::Refresh()
 {
     m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
+    // A removed axis is handed back to us, not deleted with the chart.
+    for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
+        delete axis;
+    }
     const QList<TBar> bars = Bars();
     auto* set = new QBarSet(m_valueField.isEmpty() ? QStringLiteral("次数")
                                                    : QStringLiteral("数量"));

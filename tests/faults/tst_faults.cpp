@@ -157,6 +157,21 @@ void TstFaults::serverStoppedMidSession()
     dbase.Execute("update client set Qty = 8 where Id = 1");
     QCOMPARE(reader.Open("select Qty from client"), 1);
     QCOMPARE(reader.DataSet()->Field(0)->AsInteger(), 8);
+
+    // Lost in the middle of a transaction: nothing of it stays, also not the statements after
+    // the loss (they must not run on a new connection outside the transaction).
+    const QString inTransaction = FailureOf([&] {
+        dbase.InTransaction([&] {
+            dbase.Execute("update client set Qty = 9 where Id = 1");
+            QVERIFY(server("halt"));
+            QVERIFY(server("resume"));
+            dbase.Execute("update client set Qty = 10 where Id = 1");
+            dbase.Execute("insert into client(Id, Name) values (2, '南方仪器')");
+        });
+    });
+    QVERIFY2(!inTransaction.isEmpty(), "the transaction did not fail");
+    QCOMPARE(reader.Open("select Qty from client"), 1);
+    QCOMPARE(reader.DataSet()->Field(0)->AsInteger(), 8);
 }
 
 void TstFaults::writesFailingPartWay()

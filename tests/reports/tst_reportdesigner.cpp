@@ -893,19 +893,20 @@ void ReportDesignerTest::menuCommandsShowTheirErrors()
     // Margins wider than the paper: the dialog itself refuses them, the focus on the wider one.
     TDesigner d;
     messages.texts.clear();
-    QWidget* focused = nullptr;
+    // The dialog is gone after the command: keep the name of the field with the focus.
+    QString focused;
     SetModalHook([&](QDialog* dialog) {
         dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtLeftMargin"))->setValue(20);
         dialog->findChild<QDoubleSpinBox*>(QStringLiteral("edtRightMargin"))->setValue(195);
         dialog->accept();
-        focused = dialog->focusWidget();
+        if (dialog->focusWidget())
+            focused = dialog->focusWidget()->objectName();
         return dialog->result();
     });
     d.frm.Action(QStringLiteral("actPageSetup"))->trigger();
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts.front().contains(QStringLiteral("左右边距")), qPrintable(messages.texts.front()));
-    QVERIFY(focused);
-    QCOMPARE(focused->objectName(), QStringLiteral("edtRightMargin"));
+    QCOMPARE(focused, QStringLiteral("edtRightMargin"));
     QCOMPARE(d.Doc().Page().rightMarginMm, 10.0);
 
     // Past the dialog, the document's refusal brings the dialog back with what was typed.
