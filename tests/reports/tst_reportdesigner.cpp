@@ -1042,11 +1042,12 @@ void ReportDesignerTest::cutAndPasteThroughTheClipboard()
     QCOMPARE(d.Doc().Band(d.Doc().BandOfObject(pasted.front()))->name, QStringLiteral("PageFooter1"));
     QVERIFY(d.Scene().ObjectItem(pasted.front()));
 
-    // A second paste takes a fresh name.
+    // A second paste takes a fresh name (the model moves on a change: keep the name, not a pointer).
+    const QString firstName = after->name;
     d.frm.Action(QStringLiteral("actPaste"))->trigger();
     const QList<TDesignId> again = d.Scene().SelectedObjects();
     QCOMPARE(again.size(), 1);
-    QVERIFY(d.Doc().Object(again.front())->name != after->name);
+    QVERIFY(d.Doc().Object(again.front())->name != firstName);
     QVERIFY(messages.texts.isEmpty());
 }
 
