@@ -296,19 +296,12 @@ void TRemindersFrm::OpenClick()
     ClientCommands::EditServicing(mgr, this);
 }
 
-void TRemindersFrm::PrintClick()
-{
-    TReminderSet* set = CurrentSet();
-    if (!set)
-        return;
-    TSchema::EnsureSuppliedReport(TDatabase::Instance(), set->Number());
-    TReport rep(this);
-    rep.ClearDataSets();
-    rep.AddDataSet(QStringLiteral("d"), set->DataSet());
-    rep.Preview(set->Number());
-}
+void TRemindersFrm::PrintClick() { RunReport(false); }
 
-void TRemindersFrm::DesignClick()
+void TRemindersFrm::DesignClick() { RunReport(true); }
+
+// The page's rows as the data set "d" of its report, previewed or designed.
+void TRemindersFrm::RunReport(bool design)
 {
     TReminderSet* set = CurrentSet();
     if (!set)
@@ -317,7 +310,10 @@ void TRemindersFrm::DesignClick()
     TReport rep(this);
     rep.ClearDataSets();
     rep.AddDataSet(QStringLiteral("d"), set->DataSet());
-    rep.Design(set->Number());
+    if (design)
+        rep.Design(set->Number());
+    else
+        rep.Preview(set->Number());
 }
 
 void TRemindersFrm::ShowHelp(const QString& topic)

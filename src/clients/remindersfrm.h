@@ -56,6 +56,7 @@ public:
     void ShowHelp(const QString& topic = QString()) override;
 
 private:
+    void RunReport(bool design);
     TListFrame* AddPage(TReminderSet* set, const char* name);
     TReminderSet* CurrentSet() const;
     TListFrame* CurrentPage() const;

@@ -79,6 +79,24 @@ void PgExec(PGconn* conn, const QByteArray& sql)
     PQclear(r);
 }
 
+// Starts "copy table (columns) to stdout" (`out`) or "from stdin", binary when asked; raises the
+// server's message when the copy does not start.
+void StartCopy(PGconn* conn, const QString& table, const QStringList& names, bool binary, bool out)
+{
+    const QByteArray sql = QStringLiteral("copy %1 (%2) %3%4")
+                               .arg(QuoteName(TDriverKind::PostgreSQL, table),
+                                    QuoteNames(TDriverKind::PostgreSQL, names),
+                                    out ? QStringLiteral("to stdout") : QStringLiteral("from stdin"),
+                                    binary ? QStringLiteral(" (format binary)") : QString())
+                               .toUtf8();
+    PGresult* r = PQexec(conn, sql.constData());
+    const bool ok = PQresultStatus(r) == (out ? PGRES_COPY_OUT : PGRES_COPY_IN);
+    const QString text = ok ? QString() : PgMessage(conn, r);
+    PQclear(r);
+    if (!ok)
+        throw EDatabaseError(text + QStringLiteral("\r\n") + QString::fromUtf8(sql), text, false);
+}
+
 void SQLiteExec(sqlite3* db, const char* sql)
 {
     char* message = nullptr;
@@ -224,17 +242,7 @@ public:
             m_kinds.push_back(c.Kind);
             m_types.push_back(PgTypeOf(c.Type));
         }
-        const QByteArray sql = QStringLiteral("copy %1 (%2) to stdout%3")
-                                   .arg(QuoteName(TDriverKind::PostgreSQL, table),
-                                        QuoteNames(TDriverKind::PostgreSQL, names),
-                                        m_binary ? QStringLiteral(" (format binary)") : QString())
-                                   .toUtf8();
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
-        const QString text = ok ? QString() : PgMessage(conn, r);
-        PQclear(r);
-        if (!ok)
-            throw EDatabaseError(text + QStringLiteral("\r\n") + QString::fromUtf8(sql), text, false);
+        StartCopy(conn, table, names, m_binary, true);
         m_active = true;
     }
     ~TPostgresReader() override
@@ -555,17 +563,7 @@ public:
         }
         PgExec(conn, "begin");
         m_inTransaction = true;
-        const QByteArray sql = QStringLiteral("copy %1 (%2) from stdin%3")
-                                   .arg(QuoteName(TDriverKind::PostgreSQL, table),
-                                        QuoteNames(TDriverKind::PostgreSQL, names),
-                                        m_binary ? QStringLiteral(" (format binary)") : QString())
-                                   .toUtf8();
-        PGresult* r = PQexec(conn, sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
-        const QString text = ok ? QString() : PgMessage(conn, r);
-        PQclear(r);
-        if (!ok)
-            throw EDatabaseError(text + QStringLiteral("\r\n") + QString::fromUtf8(sql), text, false);
+        StartCopy(conn, table, names, m_binary, false);
         m_inCopy = true;
         m_buffer.reserve(CopyChunk + 64 * 1024);
         if (m_binary)
