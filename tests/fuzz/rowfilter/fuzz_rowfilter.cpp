@@ -52,8 +52,12 @@ QRegularExpression RegexOf(const QString& pattern)
 {
     QString rx;
     for (const QChar c : Folded(pattern)) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('*'))
-            rx += QStringLiteral(".*");
+        // A run of stars is one star; written out, dozens of ".*" in a row send the regular
+        // expression into so much backtracking that it gives up and answers "no match".
+        if (c == QLatin1Char('%') || c == QLatin1Char('*')) {
+            if (!rx.endsWith(QStringLiteral(".*")) || rx.endsWith(QStringLiteral("\\.*")))
+                rx += QStringLiteral(".*");
+        }
         else if (c == QLatin1Char('_') || c == QLatin1Char('?'))
             rx += QLatin1Char('.');
         else
