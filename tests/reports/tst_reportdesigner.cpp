@@ -11,7 +11,7 @@
 #include "reports/designer/designscene.h"
 #include "reports/designer/designview.h"
 #include "reports/designer/expressioneditor.h"
-#include "reports/designer/objectinspector.h"
+#include "reports/designer/propertypanel.h"
 #include "reports/previewpagesetup.h"
 #include "reports/reportengine.h"
 #include "reports/reportpreviewfrm.h"

@@ -8,7 +8,7 @@
 #include "reports/designer/designscene.h"
 #include "reports/designer/designview.h"
 #include "reports/designer/expressioneditor.h"
-#include "reports/designer/objectinspector.h"
+#include "reports/designer/propertypanel.h"
 #include "reports/previewpagesetup.h"
 #include "reports/reportpreviewfrm.h"
 #include "widgets/modal.h"

@@ -1,4 +1,4 @@
-#include "reports/designer/objectinspector.h"
+#include "reports/designer/propertypanel.h"
 
 #include "data/errors.h"
 #include "data/messages.h"
