@@ -130,32 +130,30 @@ TReminderOptionsFra::TReminderOptionsFra(QWidget* parent) : QWidget(parent)
     };
     // A period of 0 months would list every client as due a visit, and a warranty of 0 months
     // has ended on the day of purchase; 0 days are meaningful (reported today, ending today).
+    // One row: the caption linked to its field, the field, and the unit; all follow the rule.
+    const auto row = [&](int at, const QString& caption, QSpinBox* field, const QString& unit,
+                         QCheckBox* rule) {
+        grid->addWidget(label(caption, field, rule), at, 1);
+        grid->addWidget(field, at, 2);
+        grid->addWidget(label(unit, field, rule), at, 3);
+        followers.append({rule, field});
+    };
     m_visitOn = check("chkVisitOn1", QStringLiteral("回访到期"), rules.VisitOn);
     m_visitMonths = spin("spnVisitMonths1", rules.VisitMonths, 1, 120);
     grid->addWidget(m_visitOn, 0, 0);
-    grid->addWidget(label(QStringLiteral("距上次回访(未回访过的距安装完成)满(&M)"), m_visitMonths, m_visitOn), 0, 1);
-    grid->addWidget(m_visitMonths, 0, 2);
-    grid->addWidget(label(QStringLiteral("个月"), m_visitMonths, m_visitOn), 0, 3);
+    row(0, QStringLiteral("距上次回访(未回访过的距安装完成)满(&M)"), m_visitMonths, QStringLiteral("个月"), m_visitOn);
     m_repairOn = check("chkRepairOn1", QStringLiteral("维修未完"), rules.RepairOn);
     m_repairDays = spin("spnRepairDays1", rules.RepairDays, 0, 365);
     grid->addWidget(m_repairOn, 1, 0);
-    grid->addWidget(label(QStringLiteral("报修后满(&D)"), m_repairDays, m_repairOn), 1, 1);
-    grid->addWidget(m_repairDays, 1, 2);
-    grid->addWidget(label(QStringLiteral("天仍未修复"), m_repairDays, m_repairOn), 1, 3);
+    row(1, QStringLiteral("报修后满(&D)"), m_repairDays, QStringLiteral("天仍未修复"), m_repairOn);
     m_warrantyOn = check("chkWarrantyOn1", QStringLiteral("保修将到期"), rules.WarrantyOn);
     m_warrantyMonths = spin("spnWarrantyMonths1", rules.WarrantyMonths, 1, 120);
     m_warrantyDays = spin("spnWarrantyDays1", rules.WarrantyDays, 0, 365);
     grid->addWidget(m_warrantyOn, 2, 0);
-    grid->addWidget(label(QStringLiteral("保修期(自购买日期起)(&P)"), m_warrantyMonths, m_warrantyOn), 2, 1);
-    grid->addWidget(m_warrantyMonths, 2, 2);
-    grid->addWidget(label(QStringLiteral("个月"), m_warrantyMonths, m_warrantyOn), 2, 3);
-    grid->addWidget(label(QStringLiteral("到期前(&B)"), m_warrantyDays, m_warrantyOn), 3, 1);
-    grid->addWidget(m_warrantyDays, 3, 2);
-    grid->addWidget(label(QStringLiteral("天内提醒"), m_warrantyDays, m_warrantyOn), 3, 3);
+    row(2, QStringLiteral("保修期(自购买日期起)(&P)"), m_warrantyMonths, QStringLiteral("个月"), m_warrantyOn);
+    row(3, QStringLiteral("到期前(&B)"), m_warrantyDays, QStringLiteral("天内提醒"), m_warrantyOn);
     grid->setColumnStretch(4, 1);
     column->addLayout(grid);
-    followers += QList<QPair<QCheckBox*, QWidget*>>{{m_visitOn, m_visitMonths}, {m_repairOn, m_repairDays}, {m_warrantyOn, m_warrantyMonths},
-                  {m_warrantyOn, m_warrantyDays}};
     for (const auto& [on, widget] : followers) {
         widget->setEnabled(on->isChecked());
         connect(on, &QCheckBox::toggled, widget, &QWidget::setEnabled);
